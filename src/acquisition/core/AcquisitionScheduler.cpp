@@ -1,0 +1,1 @@
+#include "acquisition/core/AcquisitionScheduler.h"

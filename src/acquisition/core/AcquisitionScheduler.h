@@ -1,0 +1,37 @@
+#pragma once
+// Decides, once per measurement report, whether the current measurement is recorded:
+// every n-th report at the chosen rate, or at each rising edge of DIN1.
+
+#include <cstdint>
+
+namespace kl::acquisition {
+
+inline constexpr std::uint8_t kIoPk1 = 0x01;
+inline constexpr std::uint8_t kIoPk2 = 0x02;
+inline constexpr std::uint8_t kIoDin1 = 0x04;
+inline constexpr std::uint8_t kIoDin2 = 0x08;
+
+struct SchedulerInput {
+  bool recordingOn = false;  // the recording check box
+  int rateIndex = 0;         // selected index of the rate list (-1: none)
+  bool din1Trigger = false;  // DIN1 triggering check box
+  std::uint8_t ioStatus = 0;
+};
+
+class AcquisitionScheduler {
+ public:
+  // One measurement report. Returns true when a record is due; RecordCounter has then
+  // already been incremented (the first record of a run carries 1).
+  bool onMeasurement(const SchedulerInput& in);
+
+  std::uint32_t acquisitionCounter() const { return acquisitionCounter_; }
+  std::int32_t recordCounter() const { return recordCounter_; }
+  bool previousDin1() const { return previousDin1_; }
+
+ private:
+  std::uint32_t acquisitionCounter_ = 0;
+  std::int32_t recordCounter_ = 0;  // never reset
+  bool previousDin1_ = false;
+};
+
+}  // namespace kl::acquisition

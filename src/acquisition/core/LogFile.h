@@ -1,0 +1,31 @@
+#pragma once
+// The log file: opened at the first record, appended to, closed on request. Each record is
+// handed to the operating system as it is appended, so a crash of the program loses nothing;
+// a record that cannot be written whole is taken back, so the file only ever holds whole lines.
+
+#include <string>
+#include <string_view>
+
+namespace kl::acquisition {
+
+class LogFile {
+ public:
+  LogFile() = default;
+  ~LogFile();
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+  // Appends one record to fileName (relative names resolve against the current directory),
+  // opening the file first when it is not open. An unopenable file writes nothing and is
+  // tried again at the next record. When closeRequest is set the file is closed after the
+  // write and closeRequest is cleared. Returns true when the record reached the file.
+  bool append(const std::string& fileName, std::string_view record, bool& closeRequest);
+
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace kl::acquisition

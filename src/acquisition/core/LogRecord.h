@@ -1,0 +1,36 @@
+#pragma once
+// One CSV line of the log file: date;time;number;value;PK1;PK2; and CR LF, where every
+// column but the value is optional. Example with every column and 0 decimals:
+//   5-3-2026;9:5:7:42;12;7;HI;LO;\r\n
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kl::acquisition {
+
+struct RecordColumns {
+  bool date = true;
+  bool time = true;
+  bool recordNumber = true;
+  bool outputs = true;
+};
+
+// One reading of the local clock.
+struct LocalTimestamp {
+  int year = 0, month = 0, day = 0;
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+LocalTimestamp ReadLocalClock();
+
+inline constexpr const char* kLineEnd = "\r\n";
+// Stands in for a column whose text could not be produced.
+inline constexpr const char* kMissingColumn = "---;";
+
+// The record text, ending in CR LF. The value is written by value formatting.
+std::string BuildLogRecord(const RecordColumns& columns, const LocalTimestamp& when,
+                           std::int32_t recordNumber, float value, unsigned decimalPlaces,
+                           std::string_view separator, std::uint8_t ioStatus);
+
+}  // namespace kl::acquisition

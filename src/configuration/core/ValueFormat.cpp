@@ -1,0 +1,1 @@
+#include "configuration/core/ValueFormat.h"

@@ -1,0 +1,21 @@
+#pragma once
+// How numbers are written for the user: measured and configured values, and the firmware
+// version. Pure functions; the caller passes the decimal separator of the user's locale.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kl::numbers {
+
+// Fixed notation with `decimalPlaces` decimals and at most 6 significant digits; scientific
+// form ("1.23457E6") above six integer digits; "INF", "-INF", "NAN"; zero without a sign.
+// Rounding looks at the first dropped digit of the exact decimal expansion (halves away
+// from zero). A float converts to double exactly, so callers pass floats unchanged.
+std::string FormatValue(double value, unsigned decimalPlaces, std::string_view separator);
+
+// General format with at most 3 significant digits, trailing zeros and a bare separator
+// dropped: the firmware version byte 101 gives "1.01", 120 "1.2", 100 "1", -1 "-0.01".
+std::string FormatVersion(std::int8_t versionHundredths, std::string_view separator);
+
+}  // namespace kl::numbers

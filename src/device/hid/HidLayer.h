@@ -1,0 +1,66 @@
+#pragma once
+// The HID layer the program talks to: what it needs of a HID library and nothing more.
+// All calls come from the thread that owns the controller (the UI thread); input reports
+// are read on a thread of the device's own and handed back to that thread, in order.
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace kl::hid {
+
+// What the enumeration shows of a device before it is taken for use.
+struct HidDeviceInfo {
+  std::string productName;  // UTF-8; empty when the device has none
+  std::uint16_t vendorId = 0;
+  std::uint16_t productId = 0;
+};
+
+// Receives one input report: its report ID (0 when the device uses none) and the data bytes
+// that follow it. Runs on the owner's thread, one report at a time, in arrival order.
+using ReportHandler = std::function<void(std::uint8_t reportId, std::span<const std::uint8_t> data)>;
+
+// A device taken for use. Destroying it releases it: when the destructor returns, its
+// reader has stopped and no further report of it reaches a handler.
+class HidDevice {
+ public:
+  virtual ~HidDevice() = default;
+
+  virtual const HidDeviceInfo& info() const = 0;
+  // True when the device could be opened for reading and writing.
+  virtual bool hasReadWriteAccess() const = 0;
+  // Subscribes handler to the input reports, or unsubscribes with an empty handler. After an
+  // unsubscribe returns, no report reaches the old handler.
+  virtual void setDataEvent(ReportHandler handler) = 0;
+  // The output report length in bytes, report-ID byte included; nullopt when unknown.
+  virtual std::optional<std::size_t> outputReportLength() = 0;
+  // Writes one output report; false when the write failed.
+  virtual bool write(std::span<const std::uint8_t> report) = 0;
+};
+
+// Lists the HID devices present and announces arrivals and removals.
+class HidController : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  ~HidController() override = default;
+
+  // Calls visit once per device present, in the layer's order, with the device and its index;
+  // stops early when visit returns false.
+  virtual void enumerate(const std::function<bool(const HidDeviceInfo&, int index)>& visit) = 0;
+  // Takes the device listed at index by the current enumeration for use (opening it when it
+  // can be opened); nullptr when the index is no longer valid.
+  virtual std::unique_ptr<HidDevice> checkOutByIndex(int index) = 0;
+
+ signals:
+  // Raised on the owner's thread once shortly after creation (from the event loop, never
+  // from the constructor) and after every arrival or removal of a HID device.
+  void deviceChange();
+};
+
+}  // namespace kl::hid

@@ -1,0 +1,1 @@
+#include "device/hid/VirtualHid.h"

@@ -1,0 +1,108 @@
+#pragma once
+// HID devices in software behind the same interface as the real ones: a virtual KL709R that
+// behaves like the instrument, and plain devices (a keyboard, a device without a product
+// string) for tests. Input reports go through the same reader thread and queued delivery as
+// the hidapi backend. Every method here is thread-safe.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "device/hid/HidLayer.h"
+#include "device/protocol/VirtualIndicatorModel.h"
+
+namespace kl::hid {
+
+struct VirtualDeviceOptions {
+  HidDeviceInfo info;
+  bool openable = true;                                  // false: read-write access refused
+  std::optional<std::size_t> outputReportLength = 65;   // nullopt: capabilities unknown
+  bool answersCommands = false;                          // true: behaves as a KL709R
+  double measurementsPerSecond = 0;                      // 0: no stream; < 0: as fast as read
+};
+
+// One device in software. Shared between the controller, the device objects taken for use
+// and the test or demo that drives it.
+class VirtualHidDevice {
+ public:
+  explicit VirtualHidDevice(VirtualDeviceOptions options);
+
+  // A KL709R streaming at `measurementsPerSecond` (100 like the instrument by default).
+  static std::shared_ptr<VirtualHidDevice> Indicator(double measurementsPerSecond = 100);
+  // A device that is not the indicator.
+  static std::shared_ptr<VirtualHidDevice> Plain(std::string productName, std::uint16_t vid,
+                                                 std::uint16_t pid);
+
+  const VirtualDeviceOptions& options() const { return options_; }
+  void setOpenable(bool openable);
+  void setOutputReportLength(std::optional<std::size_t> length);
+  void setFailWrites(bool fail);
+  void setMeasurementsPerSecond(double rate);
+
+  // Queues an input report as if the device had sent it (report ID, then data bytes).
+  void injectReport(std::uint8_t reportId, std::vector<std::uint8_t> data);
+  // Every output report written to the device so far, oldest first.
+  std::vector<std::vector<std::uint8_t>> writtenReports() const;
+  void clearWrittenReports();
+
+  // The simulated instrument (settings, last measurement). Lock with modelMutex().
+  device::VirtualIndicatorModel& model() { return model_; }
+  std::mutex& modelMutex() const { return mutex_; }
+
+  // Reads and writes from the device objects; implementation detail of the backend.
+  // Blocks up to timeoutMs for the next input report (report ID first); 0 on timeout,
+  // -1 once the device is gone and its queued reports are read.
+  int read(std::uint8_t* buffer, std::size_t capacity, int timeoutMs);
+  bool write(std::span<const std::uint8_t> report);
+  // Marks the device present or gone (called by the controller).
+  void setPresent(bool present);
+  bool isPresent() const;
+
+ private:
+  struct State;
+  VirtualDeviceOptions options_;
+  device::VirtualIndicatorModel model_;
+  mutable std::mutex mutex_;
+  std::shared_ptr<State> state_;
+};
+
+// A HID controller over virtual devices. plug/unplug raise deviceChange from the event loop.
+class VirtualHidController : public HidController {
+  Q_OBJECT
+ public:
+  explicit VirtualHidController(QObject* parent = nullptr);
+  ~VirtualHidController() override;
+
+  void plug(std::shared_ptr<VirtualHidDevice> device);
+  void unplug(const std::shared_ptr<VirtualHidDevice>& device);
+
+  void enumerate(const std::function<bool(const HidDeviceInfo&, int)>& visit) override;
+  std::unique_ptr<HidDevice> checkOutByIndex(int index) override;
+
+ private:
+  void scheduleDeviceChange();
+  std::vector<std::shared_ptr<VirtualHidDevice>> devices_;
+  bool changePending_ = false;
+};
+
+// The devices of several controllers as one list (the real ones first, then virtual ones).
+class CompositeHidController : public HidController {
+  Q_OBJECT
+ public:
+  explicit CompositeHidController(std::vector<HidController*> parts, QObject* parent = nullptr);
+
+  void enumerate(const std::function<bool(const HidDeviceInfo&, int)>& visit) override;
+  std::unique_ptr<HidDevice> checkOutByIndex(int index) override;
+
+ private:
+  std::vector<HidController*> parts_;  // children of this object
+  std::vector<std::pair<HidController*, int>> lastListing_;
+  bool changePending_ = false;
+};
+
+// The real HID devices of this machine (hidapi with arrival and removal from udev).
+std::unique_ptr<HidController> CreateSystemHidController(QObject* parent = nullptr);
+
+}  // namespace kl::hid

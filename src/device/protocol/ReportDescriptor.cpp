@@ -1,0 +1,1 @@
+#include "device/protocol/ReportDescriptor.h"

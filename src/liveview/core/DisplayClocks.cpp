@@ -1,0 +1,1 @@
+#include "liveview/core/DisplayClocks.h"

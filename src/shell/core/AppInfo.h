@@ -1,0 +1,14 @@
+#pragma once
+// Fixed facts about the program itself, kept in one place.
+
+namespace kl {
+
+// Shown in the window caption and on the Info tab.
+inline constexpr const char* kProgramVersion = "1.01";
+
+// The maker's lines on the Info tab. Neutral placeholders: they name no real company.
+inline constexpr const char* kMakerName = "Producent wskaźnika KL709R";
+inline constexpr const char* kMakerAddress = "ul. Przykładowa 1, 00-000 Miasto";
+inline constexpr const char* kMakerContact = "e-mail: kontakt@example.com   www: www.example.com";
+
+}  // namespace kl

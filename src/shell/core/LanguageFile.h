@@ -1,0 +1,39 @@
+#pragma once
+// The language file: one INI section per language, key = text. Read as UTF-8; a file that
+// is not valid UTF-8 is taken as Windows-1250 (files saved on Windows keep their letters).
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kl::shell {
+
+// Decodes raw file bytes to UTF-8: returned unchanged when valid UTF-8 (a leading BOM is
+// dropped), otherwise converted from Windows-1250.
+std::string decodeLanguageFileBytes(std::string_view bytes);
+
+class LanguageFile {
+ public:
+  explicit LanguageFile(std::filesystem::path path);
+
+  // The text under key in section, or fallback when the file, the section or the key is
+  // missing (an empty section name never matches). A key present with an empty text gives
+  // the empty text. The file is read again only when its modification time or size changed.
+  std::string translate(std::string_view section, std::string_view key,
+                        std::string_view fallback) const;
+
+ private:
+  struct Snapshot {
+    std::filesystem::file_time_type modified;
+    std::uintmax_t size = 0;
+    std::string content;  // decoded to UTF-8
+  };
+  const std::string* currentContent() const;
+
+  std::filesystem::path path_;
+  mutable std::optional<Snapshot> snapshot_;
+};
+
+}  // namespace kl::shell
