@@ -1,0 +1,22 @@
+#pragma once
+// The program's options: --demo (adds a virtual indicator), --help, --version.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kl::shell {
+
+struct CommandLine {
+  enum class Action { Run, Help, Version, Error };
+  Action action = Action::Run;
+  bool demo = false;
+  std::string error;  // one line, for Action::Error
+};
+
+// args without the program name.
+CommandLine ParseCommandLine(std::span<const std::string_view> args);
+std::string UsageText();    // several lines, ends in a newline
+std::string VersionText();  // "kl709r-pc 1.01\n"
+
+}  // namespace kl::shell
