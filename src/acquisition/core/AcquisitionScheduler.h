@@ -20,6 +20,10 @@ struct SchedulerInput {
 
 class AcquisitionScheduler {
  public:
+  AcquisitionScheduler() = default;
+  // Starts as if recordsWritten records had already been written in this run.
+  explicit AcquisitionScheduler(std::int32_t recordsWritten) : recordCounter_(recordsWritten) {}
+
   // One measurement report. Returns true when a record is due; RecordCounter has then
   // already been incremented (the first record of a run carries 1).
   bool onMeasurement(const SchedulerInput& in);
@@ -30,7 +34,7 @@ class AcquisitionScheduler {
 
  private:
   std::uint32_t acquisitionCounter_ = 0;
-  std::int32_t recordCounter_ = 0;  // never reset
+  std::int32_t recordCounter_ = 0;  // never reset; stops at INT32_MAX instead of wrapping
   bool previousDin1_ = false;
 };
 

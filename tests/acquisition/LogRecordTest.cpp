@@ -1,0 +1,104 @@
+#include "acquisition/core/LogRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "acquisition/core/LogColumn.h"
+
+namespace kl::acquisition {
+namespace {
+
+constexpr LocalTimestamp kFifthOfMarch{2026, 3, 5, 9, 5, 7, 42};
+constexpr LocalTimestamp kMidnight{2025, 1, 1, 0, 0, 0, 0};
+
+RecordColumns Columns(bool date, bool time, bool number, bool outputs) {
+  return {date, time, number, outputs};
+}
+
+struct RecordCase {
+  const char* name;
+  RecordColumns columns;
+  LocalTimestamp when;
+  std::int32_t number;
+  float value;
+  unsigned decimals;
+  const char* separator;
+  std::uint8_t io;
+  const char* expected;
+};
+
+class RecordText : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(RecordText, IsBuiltColumnByColumn) {
+  const RecordCase& c = GetParam();
+  EXPECT_EQ(BuildLogRecord(c.columns, c.when, c.number, c.value, c.decimals, c.separator, c.io),
+            c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, RecordText,
+    testing::Values(RecordCase{"AllColumns", Columns(true, true, true, true), kFifthOfMarch, 12,
+                               7.0f, 0, ".", 0x01, "5-3-2026;9:5:7:42;12;7;HI;LO;\r\n"},
+                    RecordCase{"ValueOnly", Columns(false, false, false, false), kFifthOfMarch, 12,
+                               7.0f, 0, ".", 0x01, "7;\r\n"},
+                    RecordCase{"Midnight", Columns(true, true, false, false), kMidnight, 1, 7.0f, 0,
+                               ".", 0, "1-1-2025;0:0:0:0;7;\r\n"},
+                    RecordCase{"LastInstantOfAYear", Columns(true, true, false, false),
+                               LocalTimestamp{1999, 12, 31, 23, 59, 59, 999}, 1, 7.0f, 0, ".", 0,
+                               "31-12-1999;23:59:59:999;7;\r\n"},
+                    RecordCase{"LargestRecordNumber", Columns(false, false, true, false), kMidnight,
+                               std::numeric_limits<std::int32_t>::max(), 7.0f, 0, ".", 0,
+                               "2147483647;7;\r\n"},
+                    RecordCase{"DecimalsAndSeparator", Columns(false, false, true, false),
+                               kMidnight, 3, 12.5f, 3, ",", 0, "3;12,500;\r\n"},
+                    RecordCase{"Pk2OnlyAndInputBitsIgnored", Columns(false, false, false, true),
+                               kMidnight, 1, 7.0f, 0, ".", 0xFE, "7;LO;HI;\r\n"},
+                    RecordCase{"BothRelaysOn", Columns(false, false, false, true), kMidnight, 1,
+                               7.0f, 0, ".", 0x0F, "7;HI;HI;\r\n"},
+                    RecordCase{"BothRelaysOff", Columns(false, false, false, true), kMidnight, 1,
+                               7.0f, 0, ".", 0xF0, "7;LO;LO;\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RecordColumn, FailedColumnIsReplacedAndBuildingGoesOn) {
+  std::string record = "5-3-2026;";
+  AppendColumnOr(record, kMissingColumn, [](std::string& out) {
+    out += "12";  // part of the column made it before memory ran out
+    throw std::bad_alloc();
+  });
+  AppendColumnOr(record, kMissingColumn, [](std::string& out) { out += "7;"; });
+  EXPECT_EQ(record, "5-3-2026;---;7;");
+}
+
+std::time_t WholeSecondNow() {
+  using namespace std::chrono;
+  return system_clock::to_time_t(floor<seconds>(system_clock::now()));
+}
+
+// The reading agrees with a direct local-time breakdown of the same second.
+TEST(LocalClock, ReadsLocalTimeWithMilliseconds) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::time_t before = WholeSecondNow();
+    const LocalTimestamp now = ReadLocalClock();
+    if (WholeSecondNow() != before) continue;  // a second boundary passed: read again
+    std::tm local{};
+    ASSERT_NE(localtime_r(&before, &local), nullptr);
+    EXPECT_EQ(now.year, local.tm_year + 1900);
+    EXPECT_EQ(now.month, local.tm_mon + 1);
+    EXPECT_EQ(now.day, local.tm_mday);
+    EXPECT_EQ(now.hour, local.tm_hour);
+    EXPECT_EQ(now.minute, local.tm_min);
+    EXPECT_EQ(now.second, local.tm_sec);
+    EXPECT_GE(now.millisecond, 0);
+    EXPECT_LE(now.millisecond, 999);
+    return;
+  }
+  FAIL() << "no reading within one second";
+}
+
+}  // namespace
+}  // namespace kl::acquisition
