@@ -28,32 +28,27 @@ int OpenForAppend(const std::string& fileName) {
   return fd;
 }
 
-// Writes all of `bytes`, resuming after partial writes and interruptions.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+// Writes all of `bytes`, resuming after partial writes and interruptions. Returns how many
+// bytes reached the file; fewer than all means the write failed.
+std::size_t WriteAll(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;  // 0 for a non-empty write would never make progress
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (written <= 0) break;  // 0 for a non-empty write would never make progress
+    done += static_cast<std::size_t>(written);
   }
-  return true;
+  return done;
 }
 
-// Size of a regular file, or -1 for anything that cannot be cut back (a device, a pipe).
-off_t RegularFileSize(int fd) {
+// Takes back the `partial` bytes of a failed record. Writes go to the end of the file, so
+// they are its last bytes; nothing before them is ever cut. Devices and pipes cannot be cut.
+void TakeBackPartialRecord(int fd, std::size_t partial) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-  return info.st_size;
-}
-
-// Takes back whatever part of a failed record reached the file. Only ever shortens the file
-// to the size it had before the record, never below it.
-void TakeBackPartialRecord(int fd, off_t sizeBefore) {
-  if (sizeBefore < 0) return;
-  const off_t sizeNow = RegularFileSize(fd);
-  if (sizeNow > sizeBefore) {
-    while (::ftruncate(fd, sizeBefore) != 0 && errno == EINTR) {
-    }
+  if (partial == 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  const auto taken = static_cast<off_t>(partial);
+  if (info.st_size < taken) return;  // shortened by someone else meanwhile: leave it alone
+  while (::ftruncate(fd, info.st_size - taken) != 0 && errno == EINTR) {
   }
 }
 
@@ -75,11 +70,11 @@ bool LogFile::append(const std::string& fileName, std::string_view record, bool&
     if (fd_ < 0) return false;  // tried again at the next record
   }
 
-  const off_t sizeBefore = RegularFileSize(fd_);
-  const bool written = WriteAll(fd_, record);
+  const std::size_t done = WriteAll(fd_, record);
+  const bool written = done == record.size();
   if (!written) {
     // Disk full, I/O error, file gone: keep only whole lines and start afresh next time.
-    TakeBackPartialRecord(fd_, sizeBefore);
+    TakeBackPartialRecord(fd_, done);
     close();
   }
 
