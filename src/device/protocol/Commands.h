@@ -28,6 +28,9 @@ inline constexpr std::size_t kFactoryLength = 1;
 inline constexpr std::uint8_t kOutputReportId = 0x01;
 // Size of the one command buffer; a frame is at most kCommandFrameSize - 1 bytes.
 inline constexpr std::size_t kCommandFrameSize = 256;
+// The longest HID report a device can declare, report-ID byte included (the Linux HID core
+// refuses descriptors with longer ones). Longer output report lengths are not believed.
+inline constexpr std::size_t kMaxReportLength = 16384;
 
 // The indicator's product string: the only thing that identifies it.
 inline constexpr const char* kIndicatorProductName = "KL709-R";

@@ -1,1 +1,163 @@
 #include "device/protocol/VirtualIndicatorModel.h"
+
+#include <cmath>
+#include <optional>
+
+#include "device/protocol/IndicatorSimulation.h"
+
+namespace kl::device {
+namespace {
+
+// The indicator answers in fixed-size input reports: an acknowledgement is its code followed
+// by zeros, as long as the configuration report.
+constexpr std::size_t kAcknowledgementLength = kConfigReportLength;
+
+// Frame length (code included) each command needs; nullopt for codes the indicator ignores.
+std::optional<std::size_t> RequiredFrameLength(std::uint8_t code) {
+  switch (code) {
+    case CMD_CONFIG:
+      return kConfigRequestLength;
+    case CMD_SAVE_PK:
+      return kSavePkLength;
+    case CMD_SAVE_MEASURE:
+      return kSaveMeasureLength;
+    case CMD_SAVE_RS485:
+      return kSaveRs485Length;
+    case CMD_SAVE_OTHERS:
+      return kSaveOthersLength;
+    case CMD_RESET_MINMAX:
+      return kResetMinMaxLength;
+    case CMD_FACTORY:
+      return kFactoryLength;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::int8_t SignedByte(std::uint8_t b) {
+  return static_cast<std::int8_t>(b);
+}
+
+std::vector<std::uint8_t> Acknowledgement(std::uint8_t code) {
+  std::vector<std::uint8_t> ack(kAcknowledgementLength, 0);
+  ack[0] = code;
+  return ack;
+}
+
+// Keeps NaN from sticking: a held NaN is replaced by the next number.
+void TrackMinMax(LiveSample& s, float value) {
+  if (std::isnan(s.Minimum) || value < s.Minimum) s.Minimum = value;
+  if (std::isnan(s.Maximum) || value > s.Maximum) s.Maximum = value;
+}
+
+}  // namespace
+
+VirtualIndicatorModel::VirtualIndicatorModel() : config_(FactorySettings()) {}
+
+DeviceConfig VirtualIndicatorModel::FactorySettings() {
+  DeviceConfig c;
+  c.Version = 101;
+  c.LedBrightness = 5;
+  c.Beep = true;
+  c.ModbusAddress = 1;
+  c.BaudRateIndex = 0;
+  c.DecimalPlaces = 2;
+  c.Filter = 5;
+  c.PkMode = 0;
+  c.InputMode = false;
+  c.ULo = 0;
+  c.UHi = 10;
+  c.PLo = 0;
+  c.PHi = 100;
+  c.P1 = 60;
+  c.P2 = 80;
+  c.P3H = 2;
+  return c;
+}
+
+void VirtualIndicatorModel::handleOutputReport(std::span<const std::uint8_t> report) {
+  if (report.size() < 2 || report[0] != kOutputReportId) return;
+  const std::span<const std::uint8_t> f = report.subspan(1);
+  const std::uint8_t code = f[0];
+  const std::optional<std::size_t> needed = RequiredFrameLength(code);
+  if (!needed || f.size() < *needed) return;
+
+  switch (code) {
+    case CMD_CONFIG:
+      replies_.push_back(EncodeConfigReport(config_));
+      return;
+    case CMD_SAVE_PK:
+      config_.P1 = ReadFloatLE(&f[1]);
+      config_.P2 = ReadFloatLE(&f[5]);
+      config_.P3H = ReadFloatLE(&f[9]);
+      config_.PkMode = SignedByte(f[13]);
+      break;
+    case CMD_SAVE_MEASURE:
+      config_.InputMode = f[1] != 0;
+      config_.Filter = SignedByte(f[2]);
+      config_.DecimalPlaces = SignedByte(f[3]);
+      config_.ULo = ReadFloatLE(&f[4]);
+      config_.UHi = ReadFloatLE(&f[8]);
+      config_.PLo = ReadFloatLE(&f[12]);
+      config_.PHi = ReadFloatLE(&f[16]);
+      break;
+    case CMD_SAVE_RS485:
+      config_.BaudRateIndex = SignedByte(f[1]);
+      config_.ModbusAddress = SignedByte(f[2]);
+      break;
+    case CMD_SAVE_OTHERS:
+      // Applied silently: the program does not handle an answer to this one.
+      config_.Beep = f[1] != 0;
+      config_.LedBrightness = SignedByte(f[2]);
+      return;
+    case CMD_RESET_MINMAX:
+      // Minimum and maximum start again from the current reading.
+      last_.sample.Minimum = last_.sample.Value;
+      last_.sample.Maximum = last_.sample.Value;
+      minMaxValid_ = false;
+      break;
+    case CMD_FACTORY:
+      config_ = FactorySettings();
+      break;
+  }
+  replies_.push_back(Acknowledgement(code));
+}
+
+std::vector<std::uint8_t> VirtualIndicatorModel::takeReply() {
+  if (replies_.empty()) return {};
+  std::vector<std::uint8_t> reply = std::move(replies_.front());
+  replies_.pop_front();
+  return reply;
+}
+
+std::vector<std::uint8_t> VirtualIndicatorModel::measurementAt(double seconds) {
+  return measurementWithInput(seconds, SimulatedInput(seconds, config_.InputMode));
+}
+
+std::vector<std::uint8_t> VirtualIndicatorModel::measurementWithInput(double seconds,
+                                                                      float rawInput) {
+  const float value = ScaleToDisplay(rawInput, config_);
+  pk1Above_ = StepThreshold(pk1Above_, value, config_.P1, config_.P3H);
+  pk2Above_ = StepThreshold(pk2Above_, value, config_.P2, config_.P3H);
+
+  Measurement m;
+  m.io = DigitalInputsAt(seconds);
+  if (RelayOn(pk1Above_, config_.PkMode)) m.io |= kIoRelay1;
+  if (RelayOn(pk2Above_, config_.PkMode)) m.io |= kIoRelay2;
+  m.sample.Value = value;
+  m.sample.RawValue = rawInput;
+  m.sample.BarPosition = BarPositionFor(rawInput, config_);
+  if (minMaxValid_) {
+    m.sample.Minimum = last_.sample.Minimum;
+    m.sample.Maximum = last_.sample.Maximum;
+    TrackMinMax(m.sample, value);
+  } else {
+    m.sample.Minimum = value;
+    m.sample.Maximum = value;
+    minMaxValid_ = true;
+  }
+  last_ = m;
+  return EncodeMeasurementReport(m);
+}
+
+}  // namespace kl::device

@@ -32,6 +32,8 @@ class VirtualIndicatorModel {
   // The measurement report at time `seconds` since start: advances the simulated input,
   // relays (thresholds with hysteresis, mode 0 or 1), min/max, bar, and DIN1/DIN2 toggling.
   std::vector<std::uint8_t> measurementAt(double seconds);
+  // The same with the unscaled input given (volts or milliamperes), for scripted signals.
+  std::vector<std::uint8_t> measurementWithInput(double seconds, float rawInput);
 
   // The decoded form of the last measurement produced.
   const Measurement& lastMeasurement() const { return last_; }
@@ -40,6 +42,9 @@ class VirtualIndicatorModel {
   DeviceConfig config_;
   Measurement last_;
   bool minMaxValid_ = false;
+  // Threshold states of PK1 and PK2 before the relay mode is applied.
+  bool pk1Above_ = false;
+  bool pk2Above_ = false;
   std::deque<std::vector<std::uint8_t>> replies_;
 };
 
