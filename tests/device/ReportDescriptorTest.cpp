@@ -144,7 +144,7 @@ TEST(ReportDescriptor, OutputLengthAndIdUse) {
   }
 }
 
-TEST(ReportDescriptor, EveryTruncationOfARealDescriptorIsRejected) {
+TEST(ReportDescriptor, CutsOfARealDescriptorNeverGiveAWrongLength) {
   // A cut either ends between items (a shorter descriptor without the Output item) or inside
   // one (malformed); only the cut right after the Output item still gives a length.
   for (std::size_t n = 0; n < kIdOneVendor64.size(); ++n) {
