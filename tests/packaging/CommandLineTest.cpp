@@ -1,0 +1,98 @@
+// The program's options and the texts it prints for them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/core/CommandLine.h"
+
+namespace kl::shell {
+namespace {
+
+using Action = CommandLine::Action;
+
+CommandLine Parse(std::vector<std::string_view> args) {
+  return ParseCommandLine(args);
+}
+
+struct OptionCase {
+  const char* name;
+  std::vector<std::string_view> args;
+  Action action;
+  bool demo;
+};
+
+class Options : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(Options, GiveAction) {
+  const OptionCase& c = GetParam();
+  const CommandLine cl = Parse(c.args);
+  EXPECT_EQ(cl.action, c.action);
+  EXPECT_EQ(cl.demo, c.demo);
+  EXPECT_TRUE(cl.error.empty()) << cl.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Options,
+    testing::Values(OptionCase{"None", {}, Action::Run, false},
+                    OptionCase{"Demo", {"--demo"}, Action::Run, true},
+                    OptionCase{"DemoTwice", {"--demo", "--demo"}, Action::Run, true},
+                    OptionCase{"Help", {"--help"}, Action::Help, false},
+                    OptionCase{"ShortHelp", {"-h"}, Action::Help, false},
+                    OptionCase{"Version", {"--version"}, Action::Version, false},
+                    OptionCase{"HelpWinsOverVersion", {"--version", "-h"}, Action::Help, false},
+                    OptionCase{"VersionWithDemo", {"--demo", "--version"}, Action::Version, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ErrorCase {
+  const char* name;
+  std::vector<std::string_view> args;
+  const char* message;
+};
+
+class BadOptions : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(BadOptions, AreErrorsOnOneLine) {
+  const ErrorCase& c = GetParam();
+  const CommandLine cl = Parse(c.args);
+  EXPECT_EQ(cl.action, Action::Error);
+  EXPECT_EQ(cl.error, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadOptions,
+    testing::Values(
+        ErrorCase{"Unknown", {"--foo"}, "kl709r-pc: unknown option '--foo'"},
+        // A mistake is reported even when help was asked for as well.
+        ErrorCase{"UnknownAfterHelp", {"--help", "--foo"}, "kl709r-pc: unknown option '--foo'"},
+        ErrorCase{"OptionWithValue", {"--demo=1"}, "kl709r-pc: unknown option '--demo=1'"},
+        ErrorCase{"WrongCase", {"--Demo"}, "kl709r-pc: unknown option '--Demo'"},
+        ErrorCase{"LoneDash", {"-"}, "kl709r-pc: unknown option '-'"},
+        ErrorCase{"Positional", {"file.csv"}, "kl709r-pc: unexpected argument 'file.csv'"},
+        ErrorCase{"Empty", {""}, "kl709r-pc: unexpected argument ''"},
+        ErrorCase{"ControlCharacters",
+                  {"--a\nb\x1b[2J"},
+                  "kl709r-pc: unknown option '--a\\x0Ab\\x1B[2J'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BadOptions, LongArgumentIsShortened) {
+  const std::string longArg = "--" + std::string(500, 'x');
+  const CommandLine cl = Parse({longArg});
+  EXPECT_EQ(cl.action, Action::Error);
+  EXPECT_LT(cl.error.size(), 120u);
+  EXPECT_TRUE(cl.error.ends_with("...'")) << cl.error;
+}
+
+TEST(Texts, VersionAndUsage) {
+  EXPECT_EQ(VersionText(), "kl709r-pc 1.01\n");
+  const std::string usage = UsageText();
+  for (const char* option : {"--demo", "--help", "-h", "--version"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+  EXPECT_NE(usage.find("connected"), std::string::npos) << "says what happens without options";
+  EXPECT_TRUE(usage.ends_with('\n'));
+}
+
+}  // namespace
+}  // namespace kl::shell

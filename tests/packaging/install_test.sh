@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs the build tree into a temporary prefix and checks that every file lands in its
+# place with the right content. Usage: install_test.sh <build dir> <source dir>
+set -euo pipefail
+build=$1
+src=$2
+here=$(dirname "$0")
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+prefix=$tmp/usr
+cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" || { cat "$tmp/install.log"; fail "install"; }
+
+while read -r f; do
+  [[ -z $f || $f == \#* ]] && continue
+  [ -f "$prefix/$f" ] || fail "missing $f"
+done <"$here/installed_files.txt"
+[ -x "$prefix/bin/kl709r-pc" ] || fail "bin/kl709r-pc is not executable"
+
+# Nothing else is installed (no test helpers, no headers, no settings file).
+extra=$(cd "$prefix" && find . -type f | sed 's#^\./##' | sort |
+  comm -23 - <(grep -v '^#' "$here/installed_files.txt" | sort))
+[ -z "$extra" ] || fail "unexpected files installed: $extra"
+
+cmp -s "$src/lang/lang.ini" "$prefix/share/kl709r-pc/lang.ini" || fail "lang.ini differs"
+
+desktop=$prefix/share/applications/kl709r-pc.desktop
+head -n1 "$desktop" | grep -qx '\[Desktop Entry\]' || fail "desktop entry header"
+for line in 'Type=Application' 'Exec=kl709r-pc' 'Icon=kl709r-pc' 'Categories=Utility;Science;'; do
+  grep -qx "$line" "$desktop" || fail "desktop entry lacks $line"
+done
+! grep -qi '^Terminal=true' "$desktop" || fail "desktop entry asks for a terminal"
+
+python3 - "$prefix/share/metainfo/kl709r-pc.metainfo.xml" \
+  "$prefix/share/icons/hicolor/scalable/apps/kl709r-pc.svg" <<'PY' || fail "metainfo or icon"
+import sys, xml.etree.ElementTree as ET
+meta = ET.parse(sys.argv[1]).getroot()
+assert meta.tag == "component" and meta.get("type") == "desktop-application", meta.tag
+for tag in ("id", "name", "summary", "description", "metadata_license"):
+    assert meta.find(tag) is not None, tag
+assert meta.find("launchable").text == "kl709r-pc.desktop"
+assert meta.find("provides/binary").text == "kl709r-pc"
+svg = ET.parse(sys.argv[2]).getroot()
+assert svg.tag == "{http://www.w3.org/2000/svg}svg", svg.tag
+PY
+if command -v appstreamcli >/dev/null; then
+  # Warnings (an id that is not reverse-DNS) are accepted; errors are not.
+  out=$(appstreamcli validate --no-net "$prefix/share/metainfo/kl709r-pc.metainfo.xml" 2>&1 || true)
+  ! grep -q '^E:' <<<"$out" || fail "appstreamcli: $out"
+fi
+
+grep -q 'hidraw' "$prefix/lib/udev/rules.d/70-kl709r.rules" || fail "udev rule does not match hidraw"
+echo "install tree complete: $prefix"
