@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ struct ScriptCase {
   std::vector<Stretch> script;
   std::vector<int> recordedAt;
 };
+
+void PrintTo(const ScriptCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SchedulerScript : public testing::TestWithParam<ScriptCase> {};
 

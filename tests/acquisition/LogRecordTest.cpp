@@ -6,6 +6,7 @@
 #include <ctime>
 #include <limits>
 #include <new>
+#include <ostream>
 #include <string>
 
 #include "acquisition/core/LogColumn.h"
@@ -31,6 +32,10 @@ struct RecordCase {
   std::uint8_t io;
   const char* expected;
 };
+
+void PrintTo(const RecordCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RecordText : public testing::TestWithParam<RecordCase> {};
 
