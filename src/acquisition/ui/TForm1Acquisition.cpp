@@ -1,0 +1,80 @@
+// Recording: the scheduler at every measurement report, the record and the log file, the
+// recording check boxes and the choice of the log file.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+
+#include "acquisition/core/AcquisitionScheduler.h"
+#include "acquisition/core/LogRecord.h"
+#include "shell/core/IniFile.h"
+#include "shell/core/SettingsKeys.h"
+#include "shell/ui/TForm1.h"
+#include "shell/ui/Widgets.h"
+
+using namespace kl::acquisition;
+
+void TForm1::AcquisitionTick() {
+  const SchedulerInput in{Checkbox_Acquistion->isChecked(),
+                          ComboBox_AcquistionTime->currentIndex(), Checkbox_DIN1->isChecked(),
+                          IoStatus};
+  if (Scheduler.onMeasurement(in)) {
+    BuildLogRecord();
+    AppendToLogFile(Edit_FileName->text(), LogRecord);
+    LED_data_save->setActive(true);  // also when the file could not take the record
+  }
+  LED_acq_active->setActive(Checkbox_Acquistion->isChecked() && LinkActive);
+}
+
+void TForm1::Checkbox_DIN1Click(QObject*) {
+  ComboBox_AcquistionTime->setEnabled(!Checkbox_DIN1->isChecked());
+}
+
+void TForm1::Checkbox_AcquistionClick(QObject*) {
+  if (!Checkbox_Acquistion->isChecked() && LogFileOpen()) {
+    LogFile.close();
+    LogCloseRequest = false;
+  }
+}
+
+void TForm1::BuildLogRecord() {
+  const RecordColumns columns{Checkbox_SaveDate->isChecked(), Checkbox_SaveTime->isChecked(),
+                              Checkbox_SaveDataCnt->isChecked(),
+                              Checkbox_SaveOutput->isChecked()};
+  LogRecord = kl::acquisition::BuildLogRecord(columns, clock_(), Scheduler.recordCounter(),
+                                              LiveSample.Value, DecimalPlaces,
+                                              decimalSeparator(), IoStatus);
+}
+
+void TForm1::AppendToLogFile(const QString& fileName, const std::string& record) {
+  if (!Checkbox_Acquistion->isChecked()) return;
+  // File names are handed to the system in its own encoding.
+  LogFile.append(QFile::encodeName(fileName).toStdString(), record, LogCloseRequest);
+}
+
+void TForm1::Button_SaveFilePathClick(QObject*) {
+  QString chosen;
+  if (saveDialog_) {
+    chosen = saveDialog_(lastChosenLogFile_);
+  } else {
+    chosen = QFileDialog::getSaveFileName(this, QString(), lastChosenLogFile_,
+                                          QStringLiteral("CSV files (*.csv)"), nullptr,
+                                          QFileDialog::DontConfirmOverwrite);
+  }
+  if (chosen.isEmpty()) return;
+  lastChosenLogFile_ = chosen;
+  Edit_FileName->setText(chosen);
+  // The extension starts at the last dot after the last path separator.
+  const qsizetype slash = chosen.lastIndexOf(QLatin1Char('/'));
+  const qsizetype dot = chosen.lastIndexOf(QLatin1Char('.'));
+  const QString extension = dot > slash ? chosen.mid(dot) : QString();
+  if (extension != QLatin1String(".csv")) Edit_FileName->setText(chosen + QStringLiteral(".csv"));
+  try {
+    kl::shell::IniFile ini(paths_.configFile);
+    ini.writeString(kl::shell::settings::kSection, kl::shell::settings::kLogFileName,
+                    Edit_FileName->text().toStdString());
+  } catch (const std::exception&) {
+    // The choice stays in the window; it is stored at the next successful choice.
+  }
+}

@@ -1,0 +1,129 @@
+// The settings tab: shows each configuration report and writes the settings back in four
+// groups; the min/max reset and the factory reset.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "configuration/core/ParameterParse.h"
+#include "device/protocol/Reports.h"
+#include "shell/core/LanguageTexts.h"
+#include "shell/ui/Colours.h"
+#include "shell/ui/TForm1.h"
+
+using namespace kl::device;
+
+namespace {
+
+// Selects index when it lies within [low, high]; otherwise the list stays as it was.
+void selectIfWithin(QComboBox* list, int value, int low, int high, int offset = 0) {
+  if (value >= low && value <= high) list->setCurrentIndex(value - offset);
+}
+
+std::uint8_t indexByte(const QComboBox* list) {
+  return static_cast<std::uint8_t>(list->currentIndex());  // -1 goes out as 0xFF
+}
+
+}  // namespace
+
+void TForm1::setFieldColour(QLineEdit* field, const QColor& colour) {
+  QPalette pal = field->palette();
+  pal.setColor(QPalette::Base, colour);
+  field->setPalette(pal);
+}
+
+void TForm1::ShowConfiguration(const DeviceConfig& config) {
+  selectIfWithin(ComboBoxDisplay, config.LedBrightness, 0, 9);
+  CheckBox_Beep->setChecked(config.Beep);
+  selectIfWithin(ComboBoxModbusAddress, config.ModbusAddress, 1, 99, 1);
+  selectIfWithin(ComboBoxBaudrate, config.BaudRateIndex, 0, 4);
+  selectIfWithin(ComboBox_Decp, config.DecimalPlaces, 0, 4);
+  DecimalPlaces = static_cast<std::uint8_t>(ComboBox_Decp->currentIndex());
+  selectIfWithin(ComboBoxFilter, config.Filter, 0, 99);
+  selectIfWithin(ComboBoxPKMode, config.PkMode, 0, 1);
+  Checkbox_0_10V->setChecked(!config.InputMode);
+  Checkbox_0_20mA->setChecked(config.InputMode);
+  Edit_UHI->setText(formatValue(config.UHi));
+  Edit_ULO->setText(formatValue(config.ULo));
+  Edit_PHI->setText(formatValue(config.PHi));
+  Edit_PLO->setText(formatValue(config.PLo));
+  Edit_P1->setText(formatValue(config.P1));
+  Edit_P2->setText(formatValue(config.P2));
+  Edit_P3H->setText(formatValue(config.P3H));
+}
+
+bool TForm1::ReadParameter(QLineEdit* field, float& value) {
+  setFieldColour(field, palette().color(QPalette::Base));
+  const std::optional<float> parsed =
+      kl::numbers::ParseParameterText(field->text().toStdString(), decimalSeparator());
+  if (!parsed) {
+    setFieldColour(field, kl::ui::kColourOffRed);
+    using kl::shell::kMessageBoxBadParam;
+    using kl::shell::kMessageBoxParam;
+    showMessageBox(QMessageBox::Warning, Translate(kMessageBoxParam.key, kMessageBoxParam.fallback),
+                   Translate(kMessageBoxBadParam.key, kMessageBoxBadParam.fallback),
+                   QMessageBox::Ok, QMessageBox::Ok);
+    return false;
+  }
+  value = kl::numbers::ClampParameter(*parsed);
+  field->setText(formatValue(value));
+  return true;
+}
+
+void TForm1::Btn_SavePKClick(QObject*) {
+  float p1 = 0, p2 = 0, p3h = 0;
+  if (!ReadParameter(Edit_P1, p1) || !ReadParameter(Edit_P2, p2) || !ReadParameter(Edit_P3H, p3h))
+    return;
+  const std::size_t length = EncodeSavePk(CommandFrame, p1, p2, p3h, indexByte(ComboBoxPKMode));
+  SendCommand(CommandFrame.data(), length);
+}
+
+void TForm1::Btn_SaveMeasureClick(QObject*) {
+  const std::uint8_t inputMode = Checkbox_0_10V->isChecked() ? 0 : 1;
+  const std::uint8_t filter = indexByte(ComboBoxFilter);
+  const std::uint8_t decimals = indexByte(ComboBox_Decp);
+  float uLo = 0, uHi = 0, pLo = 0, pHi = 0;
+  if (!ReadParameter(Edit_ULO, uLo) || !ReadParameter(Edit_UHI, uHi) ||
+      !ReadParameter(Edit_PLO, pLo) || !ReadParameter(Edit_PHI, pHi))
+    return;
+  const std::size_t length =
+      EncodeSaveMeasure(CommandFrame, inputMode, filter, decimals, uLo, uHi, pLo, pHi);
+  SendCommand(CommandFrame.data(), length);
+}
+
+void TForm1::Btn_SaveRS485Click(QObject*) {
+  const auto address = static_cast<std::uint8_t>(ComboBoxModbusAddress->currentIndex() + 1);
+  const std::size_t length = EncodeSaveRs485(CommandFrame, indexByte(ComboBoxBaudrate), address);
+  SendCommand(CommandFrame.data(), length);
+}
+
+void TForm1::Btn_SaveOthersClick(QObject*) {
+  const std::size_t length =
+      EncodeSaveOthers(CommandFrame, CheckBox_Beep->isChecked() ? 1 : 0, indexByte(ComboBoxDisplay));
+  SendCommand(CommandFrame.data(), length);
+}
+
+void TForm1::Checkbox_0_10VClick(QObject*) {
+  if (Checkbox_0_20mA->isChecked()) Checkbox_0_20mA->setChecked(false);
+}
+
+void TForm1::Checkbox_0_20mAClick(QObject*) {
+  if (Checkbox_0_10V->isChecked()) Checkbox_0_10V->setChecked(false);
+}
+
+void TForm1::ButtonResetMinMaxClick(QObject*) {
+  const std::size_t length = EncodeResetMinMax(CommandFrame);
+  SendCommand(CommandFrame.data(), length);
+}
+
+void TForm1::Button_FactorSettingsClick(QObject*) {
+  using kl::shell::kMessageBoxConfig;
+  using kl::shell::kMessageBoxFactory;
+  const QMessageBox::StandardButton answer = showMessageBox(
+      QMessageBox::Question, Translate(kMessageBoxConfig.key, kMessageBoxConfig.fallback),
+      Translate(kMessageBoxFactory.key, kMessageBoxFactory.fallback),
+      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+  if (answer != QMessageBox::Ok) return;
+  const std::size_t length = EncodeFactory(CommandFrame);
+  SendCommand(CommandFrame.data(), length);
+}

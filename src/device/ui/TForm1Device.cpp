@@ -1,0 +1,161 @@
+// The device link as the window runs it: finding the indicator at every device change,
+// showing the connection state, sending commands, and dispatching every input report.
+
+#include <QLineEdit>
+#include <QListWidget>
+
+#include "configuration/core/ValueFormat.h"
+#include "device/protocol/Commands.h"
+#include "device/protocol/Reports.h"
+#include "shell/core/LanguageTexts.h"
+#include "shell/ui/Colours.h"
+#include "shell/ui/TForm1.h"
+#include "shell/ui/Widgets.h"
+
+using namespace kl::device;
+using namespace kl::shell;
+
+namespace {
+
+void paint(QLineEdit* field, const QColor& colour) {
+  QPalette pal = field->palette();
+  pal.setColor(QPalette::Base, colour);
+  field->setPalette(pal);
+}
+
+// Four upper-case hexadecimal digits.
+QString hex4(std::uint16_t value) {
+  return QString::number(value, 16).rightJustified(4, QLatin1Char('0')).toUpper();
+}
+
+}  // namespace
+
+void TForm1::releaseDevices() {
+  ActiveDevice = nullptr;
+  // Destroying a device object stops its reader; no report of it is handled afterwards.
+  for (auto& device : deviceObjects_) device.reset();
+  deviceObjects_.clear();
+}
+
+void TForm1::showConnected() {
+  StatusBar->setPanelText(1, Translate(kStatusBarConnect.key, kStatusBarConnect.fallback));
+  USBCOM_Status->setText(Translate(kUsbStatusConnect.key, kUsbStatusConnect.fallback));
+  paint(USBCOM_Status, kl::ui::kColourConnected);
+}
+
+void TForm1::showNotConnected() {
+  StatusBar->setPanelText(1, Translate(kStatusBarDisconnect.key, kStatusBarDisconnect.fallback));
+  USBCOM_Status->setText(Translate(kUsbStatusNoConnect.key, kUsbStatusNoConnect.fallback));
+  paint(USBCOM_Status, kl::ui::kColourOffRed);
+}
+
+void TForm1::subscribe(kl::hid::HidDevice* device) {
+  device->setDataEvent([this, device](std::uint8_t reportId, std::span<const std::uint8_t> data) {
+    guarded([&] { DeviceDataReceived(device, reportId, data); });
+  });
+}
+
+void TForm1::JvHidDeviceController1DeviceChange(QObject*) {
+  releaseDevices();
+  ListBox1->clear();
+  controller_->enumerate([this](const kl::hid::HidDeviceInfo& device, int index) {
+    return JvHidDeviceController1Enumerate(device, index);
+  });
+  bool matched = false;
+  for (int i = 0; i < ListBox1->count(); ++i) {
+    kl::hid::HidDevice* device = deviceObjects_[std::size_t(i)].get();
+    if (ListBox1->item(i)->text() != QLatin1String(kIndicatorProductName) || !device) continue;
+    if (ActiveDevice) ActiveDevice->setDataEvent({});
+    matched = true;
+    ActiveDevice = device;
+    if (device->hasReadWriteAccess()) {
+      subscribe(device);
+      showConnected();
+      DeviceReady = 0xFF;
+      const std::size_t length = EncodeConfigRequest(CommandFrame);
+      SendCommand(CommandFrame.data(), length);
+    } else {
+      device->setDataEvent({});
+      showNotConnected();
+      DeviceReady = 0;
+      LinkActive = false;
+    }
+  }
+  if (!matched) {
+    showNotConnected();
+    DeviceReady = 0;
+    LinkActive = false;
+  }
+}
+
+bool TForm1::JvHidDeviceController1Enumerate(const kl::hid::HidDeviceInfo& device, int index) {
+  const QString name =
+      !device.productName.empty()
+          ? QString::fromStdString(device.productName)
+          : QStringLiteral("Device VID=%1 PID=%2").arg(hex4(device.vendorId), hex4(device.productId));
+  ListBox1->addItem(name);
+  deviceObjects_.push_back(controller_->checkOutByIndex(index));
+  StatusBar->setPanelText(1, Translate(kStatusBarDisconnect.key, kStatusBarDisconnect.fallback));
+  DeviceReady = 0;
+  return true;
+}
+
+void TForm1::SendCommand(const std::uint8_t* frame, std::size_t length) {
+  if (DeviceReady != 0xFF || !ActiveDevice) return;
+  // The output report length is asked for at every command; without it nothing is written,
+  // as a report of the wrong length would reach the indicator cut or not at all.
+  const std::optional<std::size_t> reportLength = ActiveDevice->outputReportLength();
+  if (!reportLength) return;
+  const std::vector<std::uint8_t> report =
+      BuildOutputReport(std::span<const std::uint8_t>(frame, length), *reportLength);
+  if (report.empty()) return;
+  ActiveDevice->write(report);  // a failed write shows only as a missing acknowledgement
+}
+
+void TForm1::Button_RefreshClick(QObject*) {
+  const std::size_t length = EncodeConfigRequest(CommandFrame);
+  SendCommand(CommandFrame.data(), length);
+}
+
+void TForm1::DeviceDataReceived(kl::hid::HidDevice*, std::uint8_t,
+                                std::span<const std::uint8_t> data) {
+  switch (ClassifyReport(data)) {
+    case ReportKind::Configuration: {
+      const std::optional<DeviceConfig> config = DecodeConfigReport(data);
+      if (!config) return;  // shorter than its layout: ignored
+      FirmwareVersion = float(config->Version) * 0.01f;
+      USBCOM_Status->setText(Translate(kUsbStatusConnect.key, kUsbStatusConnect.fallback) +
+                             QString::fromLatin1(kVersionPrefix) +
+                             QString::fromStdString(kl::numbers::FormatVersion(
+                                 config->Version, decimalSeparator())));
+      ShowConfiguration(*config);
+      return;
+    }
+    case ReportKind::Measurement: {
+      const std::optional<Measurement> m = DecodeMeasurementReport(data);
+      if (!m) return;
+      IoStatus = m->io;
+      LiveSample = m->sample;
+      LinkActive = true;
+      AcquisitionTick();
+      return;
+    }
+    case ReportKind::AckWithConfigRequest:
+    case ReportKind::AckMinMaxReset: {
+      const std::uint8_t code = data[0];
+      const TextKey& text = code == CMD_SAVE_PK        ? kStatusBarPkSettings
+                            : code == CMD_SAVE_MEASURE ? kStatusBarMeasSettings
+                            : code == CMD_SAVE_RS485   ? kStatusBarRs485Settings
+                            : code == CMD_FACTORY      ? kStatusBarFactory
+                                                       : kStatusBarMinMaxReset;
+      StatusBar->setPanelText(0, Translate(text.key, text.fallback));
+      if (code != CMD_RESET_MINMAX) {
+        const std::size_t length = EncodeConfigRequest(CommandFrame);
+        SendCommand(CommandFrame.data(), length);
+      }
+      return;
+    }
+    case ReportKind::Ignored:
+      return;
+  }
+}

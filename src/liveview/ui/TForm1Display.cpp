@@ -1,0 +1,43 @@
+// The 100 ms display tick: copies the latest measurement onto the measurement tab and keeps
+// the clocks of the log-close request and the record lamp.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+
+#include "acquisition/core/AcquisitionScheduler.h"
+#include "shell/ui/Colours.h"
+#include "shell/ui/TForm1.h"
+#include "shell/ui/Widgets.h"
+
+namespace {
+
+void showRelay(QLabel* label, bool on, const char* onText, const char* offText) {
+  label->setText(QString::fromLatin1(on ? onText : offText));
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::Window, on ? kl::ui::kColourRelayOn : kl::ui::kColourOffRed);
+  label->setPalette(pal);
+}
+
+}  // namespace
+
+void TForm1::DisplayTimerTimer(QObject*) {
+  using namespace kl::acquisition;
+  if (DisplayClocks.tickClosePulse()) LogCloseRequest = true;
+  showRelay(Label_PK1, IoStatus & kIoPk1, "PK1 ON", "PK1 OFF");
+  showRelay(Label_PK2, IoStatus & kIoPk2, "PK2 ON", "PK2 OFF");
+  DIN1->setActive(IoStatus & kIoDin1);
+  DIN2->setActive(IoStatus & kIoDin2);
+  LED_display->setText(
+      formatValue(Checkbox_Display_mVuA->isChecked() ? LiveSample.RawValue : LiveSample.Value));
+  MinVal->setText(formatValue(LiveSample.Minimum));
+  MaxVal->setText(formatValue(LiveSample.Maximum));
+  ProgressBarVal->setValue(int(kl::liveview::ClampBarPosition(LiveSample.BarPosition)));
+  if (DisplayClocks.tickSaveLamp(LED_data_save->isActive(),
+                                 ComboBox_AcquistionTime->currentIndex(),
+                                 Checkbox_DIN1->isChecked())) {
+    LED_data_save->setActive(false);
+  }
+  if (!LinkActive) LED_acq_active->setActive(false);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Creates the window's controls at their places with their design texts. Every text is shown
+// as plain text: no markup, no mnemonics.
+
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace kl::ui {
+
+class HeaderBar;
+class Lamp;
+
+// The face that stands in for Tahoma, Arial and MS Sans Serif (same widths as Arial).
+inline constexpr const char* kUiFontFamily = "Liberation Sans";
+
+QFont UiFont(int pixelSize, bool bold = false);
+// Escapes "&" so that a text never becomes a keyboard mnemonic.
+QString NoMnemonic(const QString& text);
+
+QLabel* MakeLabel(QWidget* parent, const char* name, QRect place, const QString& text,
+                  bool fixedSize = false);
+QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect place, const QString& text);
+QComboBox* MakeCombo(QWidget* parent, const char* name, QRect place, const QStringList& items);
+QCheckBox* MakeCheck(QWidget* parent, const char* name, QRect place, const QString& text);
+QGroupBox* MakeGroup(QWidget* parent, const char* name, QRect place, const QString& title = {});
+QWidget* MakePanel(QWidget* parent, const char* name, QRect place);
+HeaderBar* MakeHeader(QWidget* parent, const char* name, QRect place, const QString& text,
+                      int pixelSize, bool centred);
+QPushButton* MakeButton(QWidget* parent, const char* name, QRect place, const QString& text);
+Lamp* MakeLamp(QWidget* parent, const char* name, QPoint place);
+// A fixed-size readout: orange bold digits on dark blue, right-aligned.
+QLabel* MakeReadout(QWidget* parent, const char* name, QRect place, const QString& text,
+                    int pixelSize);
+// A hint shown as plain text.
+void SetHint(QWidget* control, const QString& hint);
+
+}  // namespace kl::ui

@@ -1,0 +1,311 @@
+#pragma once
+// The program's one window. Every control, the start-up and shutdown sequence, and every
+// handler of the user's actions, the display timer and the HID layer are members of TForm1;
+// the handlers wire controls to the widget-free logic of each subsystem.
+
+#include <QMessageBox>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "acquisition/core/AcquisitionScheduler.h"
+#include "acquisition/core/LogFile.h"
+#include "acquisition/core/LogRecord.h"
+#include "device/hid/HidLayer.h"
+#include "device/protocol/Reports.h"
+#include "liveview/core/DisplayClocks.h"
+#include "shell/core/AppPaths.h"
+#include "shell/core/LanguageFile.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+namespace kl::ui {
+class HeaderBar;
+class Lamp;
+class StatusPanels;
+}  // namespace kl::ui
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Shows a modal message box and returns the button chosen. Tests replace it.
+  using MessageBoxHook = std::function<QMessageBox::StandardButton(
+      QMessageBox::Icon icon, const QString& title, const QString& text,
+      QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)>;
+  // Runs the save dialog starting at startName; returns the chosen name, empty on cancel.
+  using SaveDialogHook = std::function<QString(const QString& startName)>;
+  using ClockHook = std::function<kl::acquisition::LocalTimestamp()>;
+
+  TForm1(kl::shell::AppPaths paths, std::unique_ptr<kl::hid::HidController> controller,
+         QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  void setMessageBoxHook(MessageBoxHook hook) { messageBox_ = std::move(hook); }
+  void setSaveDialogHook(SaveDialogHook hook) { saveDialog_ = std::move(hook); }
+  void setClockHook(ClockHook hook) { clock_ = std::move(hook); }
+
+  // ---- Start-up and shutdown
+  void FormCreate(QObject* sender);
+  void FormClose(QObject* sender);
+
+  // ---- Language texts
+  QString Translate(const char* key, const char* fallback) const;
+  void ApplyLanguage();
+  void ComboBoxLanguageChange(QObject* sender);
+
+  // ---- Device link
+  void JvHidDeviceController1DeviceChange(QObject* sender);
+  bool JvHidDeviceController1Enumerate(const kl::hid::HidDeviceInfo& device, int index);
+  void SendCommand(const std::uint8_t* frame, std::size_t length);
+  void Button_RefreshClick(QObject* sender);
+  void DeviceDataReceived(kl::hid::HidDevice* device, std::uint8_t reportId,
+                          std::span<const std::uint8_t> data);
+
+  // ---- Live view
+  void DisplayTimerTimer(QObject* sender);
+
+  // ---- Configuration page
+  void ShowConfiguration(const kl::device::DeviceConfig& config);
+  // The field's value, clamped and re-formatted; false after a rejection (already shown).
+  bool ReadParameter(QLineEdit* field, float& value);
+  void Btn_SavePKClick(QObject* sender);
+  void Btn_SaveMeasureClick(QObject* sender);
+  void Btn_SaveRS485Click(QObject* sender);
+  void Btn_SaveOthersClick(QObject* sender);
+  void Checkbox_0_10VClick(QObject* sender);
+  void Checkbox_0_20mAClick(QObject* sender);
+  void ButtonResetMinMaxClick(QObject* sender);
+  void Button_FactorSettingsClick(QObject* sender);
+
+  // ---- Acquisition
+  void AcquisitionTick();
+  void Checkbox_DIN1Click(QObject* sender);
+  void Checkbox_AcquistionClick(QObject* sender);
+  void BuildLogRecord();
+  void AppendToLogFile(const QString& fileName, const std::string& record);
+  void Button_SaveFilePathClick(QObject* sender);
+
+  // ---- State shared between the subsystems
+  std::uint8_t DeviceReady = 0;
+  kl::device::CommandFrame CommandFrame{};
+  QString ConfigFilePath;
+  QString LanguageName;
+  bool LogCloseRequest = false;
+  kl::acquisition::LogFile LogFile;
+  bool LogFileOpen() const { return LogFile.isOpen(); }
+
+  bool LinkActive = false;
+  float FirmwareVersion = 0.0f;
+  kl::device::LiveSample LiveSample;
+  kl::device::IoStatus IoStatus = 0;
+  std::uint8_t DecimalPlaces = 0;
+  kl::acquisition::AcquisitionScheduler Scheduler;
+  std::string LogRecord;
+  kl::liveview::DisplayClocks DisplayClocks;
+
+  kl::hid::HidDevice* ActiveDevice = nullptr;
+  const std::vector<std::unique_ptr<kl::hid::HidDevice>>& deviceObjects() const {
+    return deviceObjects_;
+  }
+  // The decimal separator of the user's locale, used by every number read or written.
+  const std::string& decimalSeparator() const { return decimalSeparator_; }
+  int applyLanguageRuns() const { return applyLanguageRuns_; }
+  kl::hid::HidController* controller() const { return controller_.get(); }
+
+  // ---- Controls (objectName = member name)
+  // Top strip
+  QGroupBox* GroupBox1;
+  QLabel* Label_USBCOM;
+  QLineEdit* USBCOM_Status;
+  QPushButton* Button_Refresh;
+  QGroupBox* GroupBox2;
+  QLabel* Label7;
+  QComboBox* ComboBoxLanguage;
+  QListWidget* ListBox1;
+  QTabWidget* PageControl1;
+  kl::ui::StatusPanels* StatusBar;
+  // Measurement tab
+  QWidget* TabSheet_Measure;
+  QWidget* Panel1;
+  kl::ui::HeaderBar* Label_ActualVal;
+  QLabel* LED_display;
+  QProgressBar* ProgressBarVal;
+  QCheckBox* Checkbox_Display_mVuA;
+  QWidget* Panel2;
+  kl::ui::HeaderBar* Label_MinVal;
+  QLabel* MinVal;
+  QWidget* Panel3;
+  kl::ui::HeaderBar* Label_MaxVal;
+  QLabel* MaxVal;
+  QPushButton* ButtonResetMinMax;
+  QGroupBox* Label_pk;
+  kl::ui::HeaderBar* Label_PKSTATE;
+  QLabel* Label_PK1;
+  QLabel* Label_PK2;
+  QGroupBox* Label_din;
+  kl::ui::HeaderBar* Label_DINSTATE;
+  kl::ui::Lamp* DIN1;
+  QLabel* Label5;
+  kl::ui::Lamp* DIN2;
+  QLabel* Label6;
+  QGroupBox* GroupBox8;
+  kl::ui::HeaderBar* Label_DataAcquistion;
+  QCheckBox* Checkbox_Acquistion;
+  QLabel* Label_DataAcqSpeed;
+  QComboBox* ComboBox_AcquistionTime;
+  QCheckBox* Checkbox_DIN1;
+  kl::ui::Lamp* LED_acq_active;
+  QLabel* Label_DataAcqActive;
+  kl::ui::Lamp* LED_data_save;
+  QLabel* Label_DataSave;
+  QGroupBox* Label_DataAcqParam;
+  QCheckBox* Checkbox_SaveDate;
+  QCheckBox* Checkbox_SaveTime;
+  QCheckBox* Checkbox_SaveDataCnt;
+  QCheckBox* Checkbox_SaveOutput;
+  QLineEdit* Edit_FileName;
+  QPushButton* Button_SaveFilePath;
+  // Settings tab
+  QWidget* TabSheet_Configuration;
+  QGroupBox* GroupBox3;
+  kl::ui::HeaderBar* Label_PK_settings;
+  QLabel* Label2;
+  QLabel* Label_P1;
+  QLineEdit* Edit_P1;
+  QLabel* Label3;
+  QLabel* Label_P2;
+  QLineEdit* Edit_P2;
+  QLabel* Label4;
+  QLabel* Label_P3H;
+  QLineEdit* Edit_P3H;
+  QLabel* Label8;
+  QLabel* Label_PKMode;
+  QComboBox* ComboBoxPKMode;
+  QPushButton* Btn_SavePK;
+  QLabel* Image1;
+  QGroupBox* GroupBox4;
+  kl::ui::HeaderBar* Label_Mes_settings;
+  QGroupBox* Label_InputMode;
+  QLabel* Label9;
+  QCheckBox* Checkbox_0_10V;
+  QCheckBox* Checkbox_0_20mA;
+  QGroupBox* GroupBox7;
+  QLabel* Label_URange;
+  QLabel* Label_ULO;
+  QLabel* Label_From1;
+  QLineEdit* Edit_ULO;
+  QLabel* Label_UHI;
+  QLabel* Label_To1;
+  QLineEdit* Edit_UHI;
+  QLabel* Label_PRange;
+  QLabel* Label_PLO;
+  QLabel* Label_From2;
+  QLineEdit* Edit_PLO;
+  QLabel* Label_PHI;
+  QLabel* Label_To2;
+  QLineEdit* Edit_PHI;
+  QGroupBox* Label_FilterSize;
+  QLabel* Label10;
+  QComboBox* ComboBoxFilter;
+  QGroupBox* Label_Decp;
+  QLabel* Label11;
+  QComboBox* ComboBox_Decp;
+  QPushButton* Btn_SaveMeasure;
+  QGroupBox* GroupBox5;
+  kl::ui::HeaderBar* Label_RS485_settings;
+  QComboBox* ComboBoxBaudrate;
+  QLabel* Label12;
+  QLabel* Label_Baudrate;
+  QComboBox* ComboBoxModbusAddress;
+  QLabel* Label14;
+  QLabel* Label_Modbus;
+  QPushButton* Btn_SaveRS485;
+  QGroupBox* GroupBox6;
+  kl::ui::HeaderBar* Label_Other_settings;
+  QLabel* Label22;
+  QCheckBox* CheckBox_Beep;
+  QLabel* Label23;
+  QLabel* Label_LEDBrig;
+  QComboBox* ComboBoxDisplay;
+  QPushButton* Btn_SaveOthers;
+  QPushButton* Button_FactorSettings;
+  // Info tab
+  QWidget* TabSheet_Info;
+  QGroupBox* GroupBox10;
+  kl::ui::HeaderBar* Label_Info;
+  QPlainTextEdit* Memo_Info;
+  QLabel* Image_logo;
+  // Components without a place
+  QTimer* DisplayTimer;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void buildWindow();
+  void buildTopStrip();
+  void buildMeasureTab();
+  void buildSettingsTab();
+  void buildInfoTab();
+  void connectHandlers();
+  void applyTextTo(QWidget* control, const QString& text, int target);
+  QString connectionText() const;
+  void showConnected();
+  void showNotConnected();
+  void releaseDevices();
+  void subscribe(kl::hid::HidDevice* device);
+  void readDecimalSeparator();
+  QString formatValue(double value) const;
+  void setFieldColour(QLineEdit* field, const QColor& colour);
+  void readSettings();
+  void writeSettings();
+
+  // Runs a handler; an exception that escapes it is shown and the program goes on.
+  template <typename F>
+  void guarded(F&& handler);
+  void showException(const QString& message);
+
+  QMessageBox::StandardButton showMessageBox(QMessageBox::Icon icon, const QString& title,
+                                             const QString& text,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton);
+
+  kl::shell::AppPaths paths_;
+  std::unique_ptr<kl::hid::HidController> controller_;
+  std::unique_ptr<kl::shell::LanguageFile> LanguageFile_;
+  std::vector<std::unique_ptr<kl::hid::HidDevice>> deviceObjects_;
+  std::string decimalSeparator_ = ".";
+  QString lastChosenLogFile_;
+  int applyLanguageRuns_ = 0;
+  MessageBoxHook messageBox_;
+  SaveDialogHook saveDialog_;
+  ClockHook clock_;
+};
+
+template <typename F>
+void TForm1::guarded(F&& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    showException(QString::fromUtf8(e.what()));
+  } catch (...) {
+    showException(QStringLiteral("Unknown error"));
+  }
+}

@@ -1,0 +1,70 @@
+// Language texts: look-up, the pass over the window, and the language list.
+
+#include <cmath>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include "configuration/core/ValueFormat.h"
+#include "device/protocol/Reports.h"
+#include "shell/core/LanguageTexts.h"
+#include "shell/ui/ControlFactory.h"
+#include "shell/ui/TForm1.h"
+
+using kl::shell::TextTarget;
+
+QString TForm1::Translate(const char* key, const char* fallback) const {
+  if (!LanguageFile_) return QString::fromUtf8(fallback);
+  return QString::fromStdString(
+      LanguageFile_->translate(LanguageName.toStdString(), key, fallback));
+}
+
+QString TForm1::connectionText() const {
+  using namespace kl::shell;
+  if (DeviceReady == 0) {
+    return Translate(kUsbStatusNoConnectOnLanguage.key, kUsbStatusNoConnectOnLanguage.fallback);
+  }
+  const auto hundredths = static_cast<std::int8_t>(std::lround(FirmwareVersion * 100.0f));
+  return Translate(kUsbStatusConnect.key, kUsbStatusConnect.fallback) +
+         QString::fromLatin1(kVersionPrefix) +
+         QString::fromStdString(kl::numbers::FormatVersion(hundredths, decimalSeparator_));
+}
+
+void TForm1::applyTextTo(QWidget* control, const QString& text, int target) {
+  if (target == int(TextTarget::Hint)) {
+    kl::ui::SetHint(control, text);
+  } else if (auto* label = qobject_cast<QLabel*>(control)) {
+    label->setText(text);
+    if (label->property("autoSize").toBool()) label->adjustSize();
+  } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    button->setText(kl::ui::NoMnemonic(text));
+    if (button->property("autoSize").toBool()) button->adjustSize();
+  } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+    group->setTitle(kl::ui::NoMnemonic(text));
+  } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    edit->setText(text);
+  } else if (const int tab = PageControl1->indexOf(control); tab >= 0) {
+    PageControl1->setTabText(tab, kl::ui::NoMnemonic(text));
+  }
+}
+
+void TForm1::ApplyLanguage() {
+  ++applyLanguageRuns_;
+  for (const kl::shell::LanguageRow& row : kl::shell::kLanguageRows) {
+    auto* control = findChild<QWidget*>(QString::fromLatin1(row.control));
+    if (!control) continue;
+    const QString text = row.target == TextTarget::ConnectionText
+                             ? connectionText()
+                             : Translate(row.key, row.fallback);
+    applyTextTo(control, text, int(row.target));
+  }
+}
+
+void TForm1::ComboBoxLanguageChange(QObject*) {
+  LanguageName = ComboBoxLanguage->currentIndex() < 0 ? QString() : ComboBoxLanguage->currentText();
+  ApplyLanguage();
+}

@@ -1,0 +1,38 @@
+// Saves a picture of each tab of the window running against a virtual indicator:
+//   screenshots <output folder>
+// Used for the pictures in docs/.
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "device/hid/VirtualHid.h"
+#include "shell/ui/TForm1.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+  QTemporaryDir home;
+  kl::shell::AppPaths paths{(home.path() + "/config.ini").toStdString(),
+                            (QStringLiteral(KL_SOURCE_DIR) + "/lang/lang.ini").toStdString()};
+  auto controller = std::make_unique<kl::hid::VirtualHidController>();
+  controller->plug(kl::hid::VirtualHidDevice::Indicator());
+  TForm1 form(paths, std::move(controller));
+  form.Edit_FileName->setText(QStringLiteral("/home/user/pomiary.csv"));
+  form.show();
+  QTimer::singleShot(2500, [&] {
+    const char* names[] = {"measure", "settings", "info"};
+    for (int i = 0; i < 3; ++i) {
+      form.PageControl1->setCurrentIndex(i);
+      form.DisplayTimerTimer(nullptr);
+      QApplication::processEvents();
+      form.grab().save(QDir(out).filePath(QStringLiteral("tab-%1.png").arg(names[i])));
+    }
+    form.PageControl1->setCurrentIndex(0);
+    app.quit();
+  });
+  return app.exec();
+}
