@@ -1,1 +1,79 @@
+// The settings file on disk: every read opens the file anew, every write replaces the whole
+// file durably. The text rules themselves live in IniText.cpp.
+
 #include "shell/core/IniFile.h"
+
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "shell/core/DurableFile.h"
+
+namespace kl::shell {
+namespace {
+
+// A settings file reached through a symbolic link is written where the link points, so that
+// the link itself survives the write.
+std::filesystem::path writeTarget(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(path, error)) return path;
+  std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+  return error ? path : target;
+}
+
+// Reading never fails: a missing or unreadable file is a file without keys.
+std::optional<std::string> lookupInFile(const std::filesystem::path& path, std::string_view section,
+                                        std::string_view key) {
+  const FileBytes file = readWholeFile(path);
+  if (file.status != FileBytes::Status::Read) return std::nullopt;
+  return iniLookup(file.bytes, section, key);
+}
+
+}  // namespace
+
+IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+std::string IniFile::readString(std::string_view section, std::string_view key,
+                                std::string_view fallback) const {
+  std::optional<std::string> value = lookupInFile(path_, section, key);
+  return value ? std::move(*value) : std::string(fallback);
+}
+
+int IniFile::readInteger(std::string_view section, std::string_view key, int fallback) const {
+  const std::optional<std::string> text = lookupInFile(path_, section, key);
+  return (text ? iniParseInteger(*text) : std::nullopt).value_or(fallback);
+}
+
+bool IniFile::readBool(std::string_view section, std::string_view key, bool fallback) const {
+  const std::optional<std::string> text = lookupInFile(path_, section, key);
+  const std::optional<int> value = text ? iniParseInteger(*text) : std::nullopt;
+  return value ? *value != 0 : fallback;
+}
+
+void IniFile::writeBool(std::string_view section, std::string_view key, bool value) {
+  writeString(section, key, value ? "1" : "0");
+}
+
+void IniFile::writeInteger(std::string_view section, std::string_view key, int value) {
+  writeString(section, key, std::to_string(value));
+}
+
+void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
+  std::error_code error;
+  const std::filesystem::path fullPath = std::filesystem::absolute(path_, error);
+  const IniWriteError failure("Unable to write to " + (error ? path_ : fullPath).string());
+
+  const std::filesystem::path target = writeTarget(path_);
+  const FileBytes old = readWholeFile(target);
+  // A file that exists but cannot be read is never overwritten: its content would be lost.
+  if (old.status == FileBytes::Status::Unreadable) throw failure;
+  std::string updated;
+  try {
+    updated = iniWithKey(old.bytes, section, key, value);
+  } catch (const std::invalid_argument&) {
+    throw failure;  // a line break in a value would split it into other keys
+  }
+  if (replaceFileContent(target, updated, old.bytes) == ReplaceOutcome::Failed) throw failure;
+}
+
+}  // namespace kl::shell

@@ -1,0 +1,162 @@
+#include "shell/core/DurableFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <optional>
+#include <string>
+
+namespace kl::shell {
+namespace {
+
+// Closes a descriptor when it leaves scope.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  bool reset() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool writeAll(int fd, std::string_view data, off_t offset) {
+  while (!data.empty()) {
+    const ssize_t written = ::pwrite(fd, data.data(), data.size(), offset);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(written));
+    offset += written;
+  }
+  return true;
+}
+
+bool writeWhole(int fd, std::string_view content) {
+  return writeAll(fd, content, 0) && ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 &&
+         ::fsync(fd) == 0;
+}
+
+std::optional<mode_t> permissionsOf(const std::filesystem::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+  return info.st_mode & 07777;
+}
+
+// Makes the rename itself durable; a folder that cannot be synced is not an error.
+void syncFolder(const std::filesystem::path& folder) {
+  const Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valid()) ::fsync(fd.get());
+}
+
+// Creates a new, empty temporary file in folder; mode is applied through the umask.
+std::filesystem::path createTemporary(const std::filesystem::path& folder,
+                                      const std::filesystem::path& name, int& fd) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate =
+        folder / ("." + name.string() + ".tmp" + std::to_string(::getpid()) + "-" +
+                  std::to_string(counter.fetch_add(1)));
+    fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return candidate;
+    if (errno != EEXIST) break;
+  }
+  return {};
+}
+
+enum class TemporaryResult { Done, Refused, Failed };
+
+TemporaryResult replaceThroughTemporary(const std::filesystem::path& target,
+                                        std::string_view content) {
+  const std::filesystem::path folder =
+      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  int rawFd = -1;
+  const std::filesystem::path temporary = createTemporary(folder, target.filename(), rawFd);
+  if (temporary.empty()) return TemporaryResult::Refused;
+  Fd fd(rawFd);
+  const std::optional<mode_t> mode = permissionsOf(target);
+  bool ok = (!mode || ::fchmod(fd.get(), *mode) == 0) && writeWhole(fd.get(), content);
+  ok = fd.reset() && ok;
+  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return TemporaryResult::Failed;
+  }
+  syncFolder(folder);
+  return TemporaryResult::Done;
+}
+
+bool rewriteInPlace(const std::filesystem::path& target, std::string_view content,
+                    std::string_view previousContent) {
+  bool created = false;
+  int rawFd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (rawFd < 0 && errno == ENOENT) {
+    rawFd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    created = rawFd >= 0;
+  }
+  if (rawFd < 0) return false;
+  Fd fd(rawFd);
+  if (writeWhole(fd.get(), content) && fd.reset()) return true;
+  if (created) {
+    ::unlink(target.c_str());
+  } else {
+    writeWhole(fd.get(), previousContent);  // best effort: put the old content back
+  }
+  return false;
+}
+
+}  // namespace
+
+FileBytes readWholeFile(const std::filesystem::path& file) {
+  FileBytes result;
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(file, error);
+  if (status.type() == std::filesystem::file_type::not_found) return result;
+  result.status = FileBytes::Status::Unreadable;
+  if (error || status.type() != std::filesystem::file_type::regular) return result;
+  const Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) return result;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      result.bytes.clear();
+      return result;
+    }
+    if (got == 0) break;
+    result.bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  result.status = FileBytes::Status::Read;
+  return result;
+}
+
+ReplaceOutcome replaceFileContent(const std::filesystem::path& target, std::string_view content,
+                                  std::string_view previousContent) {
+  // A file marked read-only stays as it is, even where its folder would take a replacement.
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+    return ReplaceOutcome::Failed;
+  }
+  switch (replaceThroughTemporary(target, content)) {
+    case TemporaryResult::Done:
+      return ReplaceOutcome::Replaced;
+    case TemporaryResult::Failed:
+      return ReplaceOutcome::Failed;
+    case TemporaryResult::Refused:
+      break;  // a folder that takes no new file may still let the file itself be rewritten
+  }
+  if (rewriteInPlace(target, content, previousContent)) return ReplaceOutcome::RewrittenInPlace;
+  return ReplaceOutcome::Failed;
+}
+
+}  // namespace kl::shell

@@ -1,0 +1,265 @@
+// The settings file on disk: defaults, the shutdown write, byte-exact edits, failures.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "ScratchFolder.h"
+#include "shell/core/IniFile.h"
+#include "shell/core/SettingsKeys.h"
+
+namespace kl::shell {
+namespace {
+
+namespace keys = settings;
+using test::readBytes;
+using test::ScratchFolder;
+using test::writeBytes;
+
+class IniFileTest : public testing::Test {
+ protected:
+  ScratchFolder folder;
+  std::filesystem::path config = folder.file(keys::kFileName);
+
+  std::string writeFailure() const { return "Unable to write to " + config.string(); }
+  ino_t inode() const {
+    struct stat info {};
+    ::stat(config.c_str(), &info);
+    return info.st_ino;
+  }
+};
+
+// The nine keys the window writes when it closes, in its order.
+void writeShutdownKeys(IniFile& ini) {
+  ini.writeBool(keys::kSection, keys::kNoScale, false);
+  ini.writeBool(keys::kSection, keys::kDataAcquisition, false);
+  ini.writeInteger(keys::kSection, keys::kLanguage, 1);
+  ini.writeInteger(keys::kSection, keys::kAcquisitionSpeed, 0);
+  ini.writeBool(keys::kSection, keys::kSaveDate, true);
+  ini.writeBool(keys::kSection, keys::kSaveTime, true);
+  ini.writeBool(keys::kSection, keys::kSaveDataCnt, true);
+  ini.writeBool(keys::kSection, keys::kSaveOutputs, true);
+  ini.writeBool(keys::kSection, keys::kDin1Trigger, false);
+}
+
+constexpr const char* kShutdownLines =
+    "Checkbox_NoScale=0\r\n"
+    "Checkbox_DataAcquistion=0\r\n"
+    "Language=1\r\n"
+    "DataAcquistionSpeed=0\r\n"
+    "SaveDate=1\r\n"
+    "SaveTime=1\r\n"
+    "SaveDataCnt=1\r\n"
+    "SaveOutputs=1\r\n"
+    "DIN1trigger=0\r\n";
+
+TEST_F(IniFileTest, MissingFileGivesEveryDefault) {
+  const IniFile ini(config);
+  EXPECT_FALSE(ini.readBool(keys::kSection, keys::kNoScale, keys::kNoScaleDefault));
+  EXPECT_TRUE(ini.readBool(keys::kSection, keys::kSaveDate, keys::kSaveDateDefault));
+  EXPECT_EQ(ini.readInteger(keys::kSection, keys::kLanguage, keys::kLanguageDefault), 1);
+  EXPECT_EQ(ini.readString(keys::kSection, keys::kLogFileName, keys::kLogFileNameDefault),
+            "data.csv");
+  EXPECT_EQ(folder.listing(), "");  // reading creates nothing
+}
+
+TEST_F(IniFileTest, ReadsValuesByTheBoolAndIntegerRules) {
+  writeBytes(config,
+             "[options]\r\n"
+             "SaveDate=true\r\n"
+             "din1TRIGGER=yes\r\n"
+             "SaveTime=2\r\n"
+             "SaveDataCnt=0\r\n"
+             "Language=0x1\r\n"
+             "DataAcquistionSpeed=  $1F\r\n"
+             "Checkbox_NoScale='1'\r\n"
+             "SaveOutputs=\r\n");
+  const IniFile ini(config);
+  EXPECT_TRUE(ini.readBool("Options", "SaveDate", true));       // not an integer: default
+  EXPECT_FALSE(ini.readBool("Options", "DIN1trigger", false));  // not an integer: default
+  EXPECT_TRUE(ini.readBool("Options", "SaveTime", false));      // any other integer is true
+  EXPECT_FALSE(ini.readBool("Options", "SaveDataCnt", true));
+  EXPECT_TRUE(ini.readBool("Options", "SaveOutputs", true));  // empty: default
+  EXPECT_TRUE(ini.readBool("Options", "Checkbox_NoScale", false));
+  EXPECT_EQ(ini.readInteger("Options", "Language", 7), 1);
+  EXPECT_EQ(ini.readInteger("Options", "DataAcquistionSpeed", 0), 31);
+  EXPECT_EQ(ini.readString("Options", "SaveDate", "x"), "true");
+  EXPECT_EQ(ini.readString("Options", "SaveOutputs", "x"), "");
+}
+
+TEST_F(IniFileTest, FirstShutdownCreatesTheFileWithTheNineKeys) {
+  IniFile ini(config);
+  writeShutdownKeys(ini);
+  EXPECT_EQ(readBytes(config), std::string("[Options]\r\n") + kShutdownLines);
+  EXPECT_EQ(folder.listing(), "config.ini");
+}
+
+TEST_F(IniFileTest, ChosenLogFileComesBeforeTheShutdownKeys) {
+  IniFile ini(config);
+  ini.writeString(keys::kSection, keys::kLogFileName, "/home/ala/pomiary.csv");
+  writeShutdownKeys(ini);
+  EXPECT_EQ(readBytes(config),
+            std::string("[Options]\r\nFileName=/home/ala/pomiary.csv\r\n") + kShutdownLines);
+}
+
+TEST_F(IniFileTest, ShutdownKeepsEveryForeignByte) {
+  const std::string foreign =
+      "; written by hand\r\n"
+      "[Other]\nX = 1\n\n"
+      "[OPTIONS]\r\n"
+      "  language = 7   \r\n"
+      "SAVEDATE=true\r\n"
+      "DIN1trigger=2\r\n"
+      "\r\n"
+      "[Tail]\r\nY=2";
+  writeBytes(config, foreign);
+  IniFile ini(config);
+  EXPECT_TRUE(ini.readBool("Options", "DIN1trigger", false));
+  ini.writeInteger("Options", "Language", -1);  // a list with nothing selected
+  ini.writeBool("Options", "SaveDate", true);
+  ini.writeBool("Options", "DIN1trigger", true);
+  ini.writeBool("Options", "SaveTime", false);
+  EXPECT_EQ(readBytes(config),
+            "; written by hand\r\n"
+            "[Other]\nX = 1\n\n"
+            "[OPTIONS]\r\n"
+            "  language=-1\r\n"
+            "SAVEDATE=1\r\n"
+            "DIN1trigger=1\r\n"
+            "SaveTime=0\r\n"
+            "\r\n"
+            "[Tail]\r\nY=2");
+}
+
+TEST_F(IniFileTest, DamagedFileGivesDefaultsAndKeepsItsBytes) {
+  using namespace std::string_literals;
+  const std::string damaged = "\0\x01\xFF\xFE[Options\r\nLanguage\r\n"s + std::string(100000, 'z');
+  writeBytes(config, damaged);
+  IniFile ini(config);
+  EXPECT_EQ(ini.readInteger("Options", "Language", 1), 1);
+  EXPECT_EQ(ini.readString("Options", "FileName", "data.csv"), "data.csv");
+  ini.writeInteger("Options", "Language", 0);
+  EXPECT_EQ(readBytes(config), damaged + "\r\n[Options]\r\nLanguage=0\r\n");
+  EXPECT_EQ(ini.readInteger("Options", "Language", 1), 0);
+}
+
+TEST_F(IniFileTest, LogFileNameReadsBackByteForByte) {
+  IniFile ini(config);
+  for (const std::string name :
+       {"/home/użytkownik/Pomiary wtorek.csv", " lead and trail ", "'quoted'", "raw\xA5\xB9"}) {
+    ini.writeString("Options", "FileName", name);
+    EXPECT_EQ(ini.readString("Options", "FileName", "data.csv"), name);
+  }
+}
+
+TEST_F(IniFileTest, ValueWithLineBreakIsRefusedAndNothingChanges) {
+  writeBytes(config, "[Options]\r\nFileName=a.csv\r\n");
+  IniFile ini(config);
+  try {
+    ini.writeString("Options", "FileName", "b.csv\r\nLanguage=5");
+    FAIL() << "no error";
+  } catch (const IniWriteError& error) {
+    EXPECT_EQ(error.what(), writeFailure());
+  }
+  EXPECT_EQ(readBytes(config), "[Options]\r\nFileName=a.csv\r\n");
+}
+
+TEST_F(IniFileTest, WriteKeepsPermissionsAndSymbolicLink) {
+  const std::filesystem::path real = folder.file("real.ini");
+  writeBytes(real, "[Options]\r\nLanguage=0\r\n");
+  ::chmod(real.c_str(), 0640);
+  std::filesystem::create_symlink("real.ini", config);
+  IniFile ini(config);
+  ini.writeInteger("Options", "Language", 1);
+  EXPECT_TRUE(std::filesystem::is_symlink(config));
+  EXPECT_EQ(readBytes(real), "[Options]\r\nLanguage=1\r\n");
+  struct stat info {};
+  ::stat(real.c_str(), &info);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(folder.listing(), "config.ini real.ini");
+}
+
+// These fail for root too: the path cannot hold a file at all.
+TEST_F(IniFileTest, WriteWhereNoFileCanBeFails) {
+  writeBytes(folder.file("plain"), "x");
+  const std::filesystem::path paths[] = {folder.file("plain") / "config.ini", folder.path()};
+  for (const std::filesystem::path& path : paths) {
+    IniFile ini(path);
+    try {
+      ini.writeBool("Options", "SaveDate", true);
+      FAIL() << "no error for " << path;
+    } catch (const IniWriteError& error) {
+      EXPECT_EQ(error.what(), "Unable to write to " + path.string());
+    }
+  }
+  EXPECT_EQ(folder.listing(), "plain");
+  EXPECT_EQ(readBytes(folder.file("plain")), "x");
+}
+
+// The permission cases run as an ordinary user (root passes every permission check).
+struct PermissionCase {
+  const char* name;
+  bool fileExists;
+  std::filesystem::perms fileMode;
+  std::filesystem::perms folderMode;
+  bool written;
+};
+void PrintTo(const PermissionCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class IniFilePermissionTest : public IniFileTest,
+                              public testing::WithParamInterface<PermissionCase> {};
+
+TEST_P(IniFilePermissionTest, WritesOnlyWhereAllowedAndLosesNothing) {
+  const PermissionCase& c = GetParam();
+  const std::string before = "; mine\r\n[Options]\r\nLanguage=0\r\n";
+  if (c.fileExists) {
+    writeBytes(config, before);
+    std::filesystem::permissions(config, c.fileMode);
+  }
+  std::filesystem::permissions(folder.path(), c.folderMode);
+  const ino_t inodeBefore = inode();
+
+  const std::optional<std::string> outcome = test::runAsOrdinaryUser([&] {
+    IniFile ini(config);
+    try {
+      ini.writeInteger("Options", "Language", 1);
+      return std::string("written");
+    } catch (const IniWriteError& error) {
+      return std::string(error.what());
+    }
+  });
+  std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+  if (!outcome) GTEST_SKIP() << "cannot run as an ordinary user here";
+
+  if (c.written) {
+    EXPECT_EQ(*outcome, "written");
+    EXPECT_EQ(readBytes(config), "; mine\r\n[Options]\r\nLanguage=1\r\n");
+  } else {
+    EXPECT_EQ(*outcome, writeFailure());
+    if (c.fileExists) {
+      EXPECT_EQ(readBytes(config), before);
+    }
+  }
+  if (c.fileExists && c.folderMode == std::filesystem::perms(0555)) {
+    EXPECT_EQ(inode(), inodeBefore);  // rewritten in place, not replaced
+  }
+  EXPECT_EQ(folder.listing(), c.fileExists ? "config.ini" : "");
+}
+
+using std::filesystem::perms;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniFilePermissionTest,
+    testing::Values(
+        PermissionCase{"WritableFolder", true, perms(0666), perms(0777), true},
+        PermissionCase{"ReadOnlyFolderWritableFile", true, perms(0666), perms(0555), true},
+        PermissionCase{"ReadOnlyFolderReadOnlyFile", true, perms(0444), perms(0555), false},
+        PermissionCase{"WritableFolderReadOnlyFile", true, perms(0444), perms(0777), false},
+        PermissionCase{"ReadOnlyFolderNoFile", false, perms(0), perms(0555), false},
+        PermissionCase{"UnreadableFileIsNotOverwritten", true, perms(0222), perms(0777), false}),
+    [](const testing::TestParamInfo<PermissionCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace kl::shell

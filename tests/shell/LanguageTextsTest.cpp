@@ -1,0 +1,148 @@
+// The key set: the rows of the language pass, the keys other parts look up, and the shipped
+// lang.ini, checked against one list written out by hand.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ScratchFolder.h"
+#include "shell/core/IniText.h"
+#include "shell/core/LanguageFile.h"
+#include "shell/core/LanguageTexts.h"
+#include "shell/core/TextEncoding.h"
+
+namespace kl::shell {
+namespace {
+
+const std::set<std::string> kAllKeys = {
+    "USBCOM_STATUS_LABEL",
+    "TABSHEET_MEASURE",
+    "TABSHEET_CONFIGURATIONS",
+    "LABEL_ACTUALVAL",
+    "LABEL_MINVAL",
+    "LABEL_MAXVAL",
+    "LABEL_DATAACQUISITION",
+    "LABEL_PKSTATE",
+    "LABEL_DINSTATE",
+    "LABEL_P1",
+    "LABEL_P2",
+    "LABEL_P3H",
+    "LABEL_PKMode",
+    "LABEL_PKSETTINGS",
+    "LABEL_MEASURESETTINGS",
+    "LABEL_RS485SETTINGS",
+    "LABEL_OTHERSETTINGS",
+    "LABEL_INPUTMODE",
+    "LABEL_FILTERSIZE",
+    "LABEL_DECP",
+    "LABEL_URANGE",
+    "LABEL_PRANGE",
+    "LABEL_FROM",
+    "LABEL_TO",
+    "LABEL_BAUDRATE",
+    "LABEL_MODBUS",
+    "LABEL_BEEP",
+    "LABEL_LEDBRIGHT",
+    "LABEL_INFO",
+    "BUTTON_SAVE",
+    "BUTTON_REFRESH",
+    "BUTTON_FACTOR",
+    "BUTTON_SAVEFILEPATH",
+    "CHECKBOX_NOSCALE",
+    "CHECKBOX_DATAACQUISTION",
+    "LABEL_DATAACQSPEED",
+    "LABEL_DATAACQPARAM",
+    "CHECKBOX_DATAACQDATE",
+    "CHECKBOX_DATAACQHOUR",
+    "CHECKBOX_DATAACQCNT",
+    "CHECKBOX_DATAACQOUT",
+    "CHECKBOX_DATAACQTRIGGER",
+    "CHECKBOX_DATAACQACTIVE",
+    "CHECKBOX_DATAACQSAVE",
+    "HINT_MVMA",
+    "HINT_SPEED",
+    "HINT_DINT1",
+    "STATUSBAR_CONNECT",
+    "STATUSBAR_DISCONNECT",
+    "USBCOM_STATUS_CONNECT",
+    "USBCOM_STATUS_NOCONNECT",
+    "STATUSBAR_PK_SETTINGS",
+    "STATUSBAR_MEAS_SETTINGS",
+    "STATUSBAR_RS485_SETTINGS",
+    "STATUSBAR_MINMAX_RESET",
+    "STATUSBAR_FACTOR",
+    "MESSAGEBOX_PARAM",
+    "MESSAGEBOX_BADPARAM",
+    "MESSAGEBOX_CONFIG",
+    "MESSAGEBOX_FACTORY",
+};
+
+const std::filesystem::path kShippedFile = std::filesystem::path(KL_SOURCE_DIR) / "lang/lang.ini";
+
+TEST(LanguageKeys, SixtyKeysFromTheRowsAndTheOtherTexts) {
+  ASSERT_EQ(kAllKeys.size(), 60u);
+  std::set<std::string> used;
+  for (const LanguageRow& row : kLanguageRows) {
+    if (row.key != nullptr) used.insert(row.key);
+  }
+  for (const TextKey& text :
+       {kStatusBarConnect, kStatusBarDisconnect, kUsbStatusConnect, kUsbStatusNoConnect,
+        kUsbStatusNoConnectOnLanguage, kStatusBarPkSettings, kStatusBarMeasSettings,
+        kStatusBarRs485Settings, kStatusBarMinMaxReset, kStatusBarFactory, kMessageBoxParam,
+        kMessageBoxBadParam, kMessageBoxConfig, kMessageBoxFactory}) {
+    used.insert(text.key);
+  }
+  EXPECT_EQ(used, kAllKeys);
+}
+
+TEST(LanguageKeys, RowsHaveTheirTargets) {
+  const LanguageRow& connection = kLanguageRows[1];
+  EXPECT_EQ(connection.key, nullptr);
+  EXPECT_EQ(connection.target, TextTarget::ConnectionText);
+  EXPECT_STREQ(connection.control, "USBCOM_Status");
+  for (std::size_t i = 0; i < kLanguageRows.size(); ++i) {
+    const LanguageRow& row = kLanguageRows[i];
+    if (i == 1) continue;
+    const bool hint = i >= 50;
+    EXPECT_EQ(row.target, hint ? TextTarget::Hint : TextTarget::Caption) << row.key;
+    EXPECT_EQ(std::string(row.fallback).empty(), hint) << row.key;  // hints default to none
+    EXPECT_TRUE(isValidUtf8(row.fallback)) << row.key;
+  }
+  EXPECT_STREQ(kLanguageRows[7].fallback, "Rejestracja pomiarów");
+}
+
+TEST(ShippedLanguageFile, BothSectionsHoldExactlyTheSixtyKeys) {
+  const std::string bytes = test::readBytes(kShippedFile);
+  ASSERT_FALSE(bytes.empty()) << kShippedFile;
+  EXPECT_TRUE(isValidUtf8(bytes));
+  for (const char* section : {"Polski", "English"}) {
+    const std::vector<std::string> keys = iniSectionKeys(bytes, section);
+    EXPECT_EQ(keys.size(), 60u) << section;  // no key twice
+    EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()), kAllKeys) << section;
+  }
+}
+
+TEST(ShippedLanguageFile, EveryLineEndsInCrLfAndEveryTextIsThere) {
+  const std::string bytes = test::readBytes(kShippedFile);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const bool lineEndPart = bytes[i] == '\r' || bytes[i] == '\n';
+    const bool crLf = (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ||
+                      (bytes[i] == '\n' && i > 0 && bytes[i - 1] == '\r');
+    ASSERT_EQ(lineEndPart, lineEndPart && crLf) << "byte " << i;
+  }
+  ASSERT_TRUE(bytes.ends_with("\r\n"));
+  const LanguageFile file(kShippedFile);
+  for (const char* section : {"Polski", "English"}) {
+    for (const std::string& key : kAllKeys) {
+      EXPECT_NE(file.translate(section, key, ""), "") << section << '/' << key;
+    }
+  }
+  EXPECT_EQ(file.translate("Polski", "LABEL_PKSTATE", ""), "Stan wyjść przekaźnikowych");
+  EXPECT_EQ(file.translate("English", "BUTTON_SAVE", ""), "Save");
+}
+
+}  // namespace
+}  // namespace kl::shell
