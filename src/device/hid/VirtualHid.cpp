@@ -1,1 +1,223 @@
+// The software device: queued input reports, the measurement stream and the recorded writes.
+//
+// What read() hands out is an input report as a hidraw node gives it, report ID first:
+//   01 20 05 00 00 80 3F ...   report ID 0x01, then the data (here a measurement, code 0x20)
+// Replies of the indicator model and injected reports come before generated measurements.
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <utility>
+
 #include "device/hid/VirtualHid.h"
+
+namespace kl::hid {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The report ID of every input report of the virtual indicator.
+constexpr std::uint8_t kIndicatorInputReportId = 0x01;
+// USB IDs of the virtual indicator: the test IDs of pid.codes, so that nobody mistakes it
+// for real hardware (the program recognises the indicator by its product string alone).
+constexpr std::uint16_t kVirtualVendorId = 0x1209;
+constexpr std::uint16_t kVirtualIndicatorProductId = 0x0001;
+// When nobody reads for a while, measurements older than this many periods are skipped, as
+// the kernel drops the oldest reports of a full buffer.
+constexpr double kMaxStreamBacklogPeriods = 64;
+
+std::vector<std::uint8_t> WithReportId(std::uint8_t reportId, std::span<const std::uint8_t> data) {
+  std::vector<std::uint8_t> report;
+  report.reserve(data.size() + 1);
+  report.push_back(reportId);
+  report.insert(report.end(), data.begin(), data.end());
+  return report;
+}
+
+}  // namespace
+
+struct VirtualHidDevice::State {
+  std::condition_variable wake;
+  std::deque<std::vector<std::uint8_t>> pending;  // input reports, report ID first
+  bool present = true;
+  std::uint64_t connection = 0;
+  bool failWrites = false;
+  std::vector<std::vector<std::uint8_t>> written;
+  std::uint64_t reportsRead = 0;
+  Clock::time_point streamStart = Clock::now();
+  Clock::time_point nextMeasurement = Clock::now();
+};
+
+VirtualHidDevice::VirtualHidDevice(VirtualDeviceOptions options)
+    : options_(std::move(options)), state_(std::make_unique<State>()) {}
+
+VirtualHidDevice::~VirtualHidDevice() = default;
+
+std::shared_ptr<VirtualHidDevice> VirtualHidDevice::Indicator(double measurementsPerSecond) {
+  VirtualDeviceOptions options;
+  options.info = {device::kIndicatorProductName, kVirtualVendorId, kVirtualIndicatorProductId};
+  options.answersCommands = true;
+  options.measurementsPerSecond = measurementsPerSecond;
+  return std::make_shared<VirtualHidDevice>(std::move(options));
+}
+
+std::shared_ptr<VirtualHidDevice> VirtualHidDevice::Plain(std::string productName,
+                                                          std::uint16_t vid, std::uint16_t pid) {
+  VirtualDeviceOptions options;
+  options.info = {std::move(productName), vid, pid};
+  return std::make_shared<VirtualHidDevice>(std::move(options));
+}
+
+VirtualDeviceOptions VirtualHidDevice::currentOptions() const {
+  std::lock_guard lock(mutex_);
+  return options_;
+}
+
+void VirtualHidDevice::setOpenable(bool openable) {
+  std::lock_guard lock(mutex_);
+  options_.openable = openable;
+}
+
+void VirtualHidDevice::setOutputReportLength(std::optional<std::size_t> length) {
+  std::lock_guard lock(mutex_);
+  options_.outputReportLength = length;
+}
+
+void VirtualHidDevice::setFailWrites(bool fail) {
+  std::lock_guard lock(mutex_);
+  state_->failWrites = fail;
+}
+
+void VirtualHidDevice::setMeasurementsPerSecond(double rate) {
+  {
+    std::lock_guard lock(mutex_);
+    options_.measurementsPerSecond = rate;
+    state_->nextMeasurement = Clock::now();
+  }
+  state_->wake.notify_all();
+}
+
+void VirtualHidDevice::injectReport(std::uint8_t reportId, std::vector<std::uint8_t> data) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!state_->present) return;  // a device that is gone sends nothing
+    state_->pending.push_back(WithReportId(reportId, data));
+  }
+  state_->wake.notify_all();
+}
+
+std::vector<std::vector<std::uint8_t>> VirtualHidDevice::writtenReports() const {
+  std::lock_guard lock(mutex_);
+  return state_->written;
+}
+
+void VirtualHidDevice::clearWrittenReports() {
+  std::lock_guard lock(mutex_);
+  state_->written.clear();
+}
+
+std::uint64_t VirtualHidDevice::reportsRead() const {
+  std::lock_guard lock(mutex_);
+  return state_->reportsRead;
+}
+
+void VirtualHidDevice::setPresent(bool present) {
+  {
+    std::lock_guard lock(mutex_);
+    if (present && !state_->present) {
+      ++state_->connection;
+      state_->pending.clear();
+      state_->streamStart = state_->nextMeasurement = Clock::now();
+    }
+    state_->present = present;
+  }
+  state_->wake.notify_all();
+}
+
+bool VirtualHidDevice::isPresent() const {
+  std::lock_guard lock(mutex_);
+  return state_->present;
+}
+
+std::uint64_t VirtualHidDevice::connection() const {
+  std::lock_guard lock(mutex_);
+  return state_->connection;
+}
+
+int VirtualHidDevice::read(std::uint8_t* buffer, std::size_t capacity, int timeoutMs) {
+  return readOn(kAnyConnection, buffer, capacity, timeoutMs);
+}
+
+bool VirtualHidDevice::write(std::span<const std::uint8_t> report) {
+  return writeOn(kAnyConnection, report);
+}
+
+std::optional<std::vector<std::uint8_t>> VirtualHidDevice::nextReportLocked() {
+  State& s = *state_;
+  if (!s.pending.empty()) {
+    auto report = std::move(s.pending.front());
+    s.pending.pop_front();
+    return report;
+  }
+  if (!s.present) return std::nullopt;
+  const double rate = options_.measurementsPerSecond;
+  if (rate == 0) return std::nullopt;
+  const auto now = Clock::now();
+  if (rate > 0) {
+    if (now < s.nextMeasurement) return std::nullopt;
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+    s.nextMeasurement += period;
+    if (now - s.nextMeasurement > period * kMaxStreamBacklogPeriods) s.nextMeasurement = now;
+  }
+  const double elapsed = std::chrono::duration<double>(now - s.streamStart).count();
+  return WithReportId(kIndicatorInputReportId, model_.measurementAt(elapsed));
+}
+
+int VirtualHidDevice::readOn(std::uint64_t connection, std::uint8_t* buffer, std::size_t capacity,
+                             int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  std::unique_lock lock(mutex_);
+  State& s = *state_;
+  for (;;) {
+    if (connection != kAnyConnection && connection != s.connection) return -1;
+    if (auto report = nextReportLocked()) {
+      ++s.reportsRead;
+      const auto n = std::min(report->size(), capacity);
+      if (n > 0) std::memcpy(buffer, report->data(), n);
+      return static_cast<int>(n);
+    }
+    if (!s.present) return -1;
+    const auto now = Clock::now();
+    if (now >= deadline) return 0;
+    auto wakeAt = deadline;
+    if (options_.measurementsPerSecond > 0) wakeAt = std::min(wakeAt, s.nextMeasurement);
+    s.wake.wait_until(lock, wakeAt);
+  }
+}
+
+void VirtualHidDevice::queueRepliesLocked() {
+  while (model_.hasPendingReply()) {
+    state_->pending.push_back(WithReportId(kIndicatorInputReportId, model_.takeReply()));
+  }
+}
+
+bool VirtualHidDevice::writeOn(std::uint64_t connection, std::span<const std::uint8_t> report) {
+  {
+    std::lock_guard lock(mutex_);
+    State& s = *state_;
+    if (connection != kAnyConnection && connection != s.connection) return false;
+    if (s.failWrites || !s.present) return false;
+    s.written.emplace_back(report.begin(), report.end());
+    if (!options_.answersCommands) return true;
+    model_.handleOutputReport(report);
+    queueRepliesLocked();
+  }
+  state_->wake.notify_all();
+  return true;
+}
+
+}  // namespace kl::hid

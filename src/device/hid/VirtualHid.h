@@ -8,6 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "device/hid/HidLayer.h"
@@ -17,10 +20,10 @@ namespace kl::hid {
 
 struct VirtualDeviceOptions {
   HidDeviceInfo info;
-  bool openable = true;                                  // false: read-write access refused
-  std::optional<std::size_t> outputReportLength = 65;   // nullopt: capabilities unknown
-  bool answersCommands = false;                          // true: behaves as a KL709R
-  double measurementsPerSecond = 0;                      // 0: no stream; < 0: as fast as read
+  bool openable = true;                                // false: read-write access refused
+  std::optional<std::size_t> outputReportLength = 65;  // nullopt: capabilities unknown
+  bool answersCommands = false;                        // true: behaves as a KL709R
+  double measurementsPerSecond = 0;                    // 0: no stream; < 0: as fast as read
 };
 
 // One device in software. Shared between the controller, the device objects taken for use
@@ -28,6 +31,7 @@ struct VirtualDeviceOptions {
 class VirtualHidDevice {
  public:
   explicit VirtualHidDevice(VirtualDeviceOptions options);
+  ~VirtualHidDevice();
 
   // A KL709R streaming at `measurementsPerSecond` (100 like the instrument by default).
   static std::shared_ptr<VirtualHidDevice> Indicator(double measurementsPerSecond = 100);
@@ -35,7 +39,10 @@ class VirtualHidDevice {
   static std::shared_ptr<VirtualHidDevice> Plain(std::string productName, std::uint16_t vid,
                                                  std::uint16_t pid);
 
+  // The options as last set. Read it on the thread that changes them; currentOptions() is
+  // the copy to use from anywhere else.
   const VirtualDeviceOptions& options() const { return options_; }
+  VirtualDeviceOptions currentOptions() const;
   void setOpenable(bool openable);
   void setOutputReportLength(std::optional<std::size_t> length);
   void setFailWrites(bool fail);
@@ -46,26 +53,42 @@ class VirtualHidDevice {
   // Every output report written to the device so far, oldest first.
   std::vector<std::vector<std::uint8_t>> writtenReports() const;
   void clearWrittenReports();
+  // Input reports handed out by read() so far (injected, replies and measurements).
+  std::uint64_t reportsRead() const;
 
-  // The simulated instrument (settings, last measurement). Lock with modelMutex().
+  // The simulated instrument (settings, last measurement). Lock with modelMutex(), and call
+  // no other method of this device while holding it.
   device::VirtualIndicatorModel& model() { return model_; }
   std::mutex& modelMutex() const { return mutex_; }
 
   // Reads and writes from the device objects; implementation detail of the backend.
   // Blocks up to timeoutMs for the next input report (report ID first); 0 on timeout,
   // -1 once the device is gone and its queued reports are read.
+  // A report longer than capacity is cut to capacity bytes, as a hidraw read does.
   int read(std::uint8_t* buffer, std::size_t capacity, int timeoutMs);
   bool write(std::span<const std::uint8_t> report);
-  // Marks the device present or gone (called by the controller).
+  // Marks the device present or gone (called by the controller). Plugging a gone device in
+  // again starts a new connection: reports queued for the old one are dropped.
   void setPresent(bool present);
   bool isPresent() const;
 
+  // The connection a device object opened; its reads and writes fail once it has ended
+  // (the device was unplugged and plugged in again), as with a real device node.
+  std::uint64_t connection() const;
+  int readOn(std::uint64_t connection, std::uint8_t* buffer, std::size_t capacity, int timeoutMs);
+  bool writeOn(std::uint64_t connection, std::span<const std::uint8_t> report);
+
  private:
   struct State;
+  static constexpr std::uint64_t kAnyConnection = ~std::uint64_t{0};
+  // Caller holds mutex_: the next report to hand out, or none yet.
+  std::optional<std::vector<std::uint8_t>> nextReportLocked();
+  void queueRepliesLocked();
+
   VirtualDeviceOptions options_;
   device::VirtualIndicatorModel model_;
   mutable std::mutex mutex_;
-  std::shared_ptr<State> state_;
+  std::unique_ptr<State> state_;
 };
 
 // A HID controller over virtual devices. plug/unplug raise deviceChange from the event loop.
@@ -84,6 +107,7 @@ class VirtualHidController : public HidController {
  private:
   void scheduleDeviceChange();
   std::vector<std::shared_ptr<VirtualHidDevice>> devices_;
+  std::vector<std::shared_ptr<VirtualHidDevice>> lastListing_;  // as of the last enumerate
   bool changePending_ = false;
 };
 
@@ -97,8 +121,9 @@ class CompositeHidController : public HidController {
   std::unique_ptr<HidDevice> checkOutByIndex(int index) override;
 
  private:
-  std::vector<HidController*> parts_;  // children of this object
-  std::vector<std::pair<HidController*, int>> lastListing_;
+  void scheduleDeviceChange();
+  std::vector<HidController*> parts_;                        // children of this object
+  std::vector<std::pair<HidController*, int>> lastListing_;  // global index -> (part, index)
   bool changePending_ = false;
 };
 

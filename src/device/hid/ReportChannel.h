@@ -1,0 +1,79 @@
+#pragma once
+// Hands input reports from a reader thread to the thread that owns the device, in order.
+//
+// The reader pushes each report into a mutex-protected queue and, when nobody has been told
+// yet, posts one wake-up to a receiver object living on the owner thread; it never waits for
+// that thread. On the owner thread the wake-up drains the queue and calls the handler once
+// per report. Unsubscribing (or closing) bumps a generation number that the drain checks
+// before every call, so after it returns no queued report reaches a handler.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "device/hid/HidLayer.h"
+
+class QObject;
+
+namespace kl::hid {
+
+// What the delivery knows of the report whose handler is running (owner thread only).
+struct DeliveredReportInfo {
+  std::uint64_t sequence = 0;  // 0, 1, 2, ... per subscription, in reading order
+  std::chrono::steady_clock::time_point readTime{};
+};
+// The report being handled right now on this thread; meaningful only inside a handler.
+DeliveredReportInfo CurrentReportInfo();
+
+class ReportChannel : public std::enable_shared_from_this<ReportChannel> {
+ public:
+  // Create on the owner thread: the receiver of the wake-ups lives there.
+  static std::shared_ptr<ReportChannel> Create();
+  ~ReportChannel();
+  ReportChannel(const ReportChannel&) = delete;
+  ReportChannel& operator=(const ReportChannel&) = delete;
+
+  // Owner thread. Replaces the handler (empty: none), drops every report still queued and
+  // starts a new generation, so that no report read before this call is delivered.
+  void setHandler(ReportHandler handler);
+  bool hasHandler() const { return handler_ != nullptr; }
+
+  // Reader thread (any thread). Queues one report and wakes the owner when needed.
+  void push(std::uint8_t reportId, std::span<const std::uint8_t> data);
+
+  // Owner thread: delivers what is queued. Called by the wake-up; public for tests.
+  void drain();
+
+  // Reports queued and not yet delivered (any thread).
+  std::size_t pendingCount() const;
+
+ private:
+  struct Report {
+    std::uint8_t reportId = 0;
+    std::vector<std::uint8_t> data;
+    DeliveredReportInfo info;
+  };
+  class Receiver;
+
+  ReportChannel();
+  // Caller holds mutex_. Returns true when the caller must post a wake-up.
+  bool claimWakeLocked();
+  void postWake();
+
+  Receiver* receiver_;  // owner thread; deleted late when a delivery is still on the stack
+
+  mutable std::mutex mutex_;
+  std::deque<Report> queue_;        // guarded by mutex_
+  bool wakePosted_ = false;         // guarded by mutex_: a wake-up waits in the event queue
+  std::uint64_t nextSequence_ = 0;  // guarded by mutex_
+
+  // Owner thread only.
+  std::shared_ptr<const ReportHandler> handler_;
+  std::uint64_t generation_ = 0;
+};
+
+}  // namespace kl::hid

@@ -1,0 +1,43 @@
+#include "device/hid/ReportReader.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace kl::hid {
+
+ShapedReport ShapeInputReport(std::span<const std::uint8_t> bytes, bool usesReportIds) {
+  if (!usesReportIds || bytes.empty()) return {0, bytes};
+  return {bytes[0], bytes.subspan(1)};
+}
+
+ReportReader::ReportReader(ReportSource source, bool usesReportIds,
+                           std::shared_ptr<ReportChannel> channel)
+    : channel_(std::move(channel)) {
+  thread_ = std::thread([this, source = std::move(source), usesReportIds]() mutable {
+    run(std::move(source), usesReportIds);
+  });
+}
+
+ReportReader::~ReportReader() {
+  stop_.store(true);
+  if (thread_.joinable()) thread_.join();
+}
+
+void ReportReader::run(ReportSource source, bool usesReportIds) {
+  std::vector<std::uint8_t> buffer(kMaxInputReportSize);
+  while (!stop_.load()) {
+    const int n = source(buffer.data(), buffer.size(), kReadTimeoutMs);
+    if (n < 0) {
+      gone_.store(true);
+      return;
+    }
+    if (n == 0) continue;
+    const auto count = std::min<std::size_t>(static_cast<std::size_t>(n), buffer.size());
+    const auto report =
+        ShapeInputReport(std::span<const std::uint8_t>(buffer.data(), count), usesReportIds);
+    channel_->push(report.reportId, report.data);
+  }
+}
+
+}  // namespace kl::hid

@@ -1,0 +1,65 @@
+// The HID controller over the real devices of this machine.
+
+#include <memory>
+
+#include "device/hid/DeviceChangeWatch.h"
+#include "device/hid/HidapiBackend.h"
+#include "device/hid/VirtualHid.h"
+
+namespace kl::hid {
+
+namespace {
+
+std::vector<std::string> ListDevicePaths() {
+  std::vector<std::string> paths;
+  for (auto& entry : EnumerateHidapi()) paths.push_back(std::move(entry.path));
+  return paths;
+}
+
+class SystemHidController : public HidController {
+ public:
+  explicit SystemHidController(QObject* parent)
+      : HidController(parent), library_(HidapiLibrary::Acquire()) {
+    watchDeviceChanges();
+    QueueDeviceChange(this, changePending_);  // the first change, from the event loop
+  }
+
+  void enumerate(const std::function<bool(const HidDeviceInfo&, int)>& visit) override {
+    listing_ = library_->ready() ? EnumerateHidapi() : std::vector<HidapiEntry>{};
+    for (std::size_t i = 0; i < listing_.size(); ++i) {
+      if (!visit(listing_[i].info, static_cast<int>(i))) break;
+    }
+  }
+
+  std::unique_ptr<HidDevice> checkOutByIndex(int index) override {
+    if (index < 0 || static_cast<std::size_t>(index) >= listing_.size()) return nullptr;
+    return std::make_unique<HidapiDevice>(library_, listing_[static_cast<std::size_t>(index)]);
+  }
+
+ private:
+  void watchDeviceChanges() {
+    if (!library_->ready()) return;
+    if (UdevDaemonRunning()) {
+      if (auto watcher = UdevChangeWatcher::Create(this)) {
+        connect(watcher.release(), &UdevChangeWatcher::changed, this,
+                [this] { emit deviceChange(); });
+        return;
+      }
+    }
+    // No daemon announces changes (a container, a CI machine): compare enumerations.
+    auto* poller = new PollingChangeWatcher(ListDevicePaths, kPollIntervalMs, this);
+    connect(poller, &PollingChangeWatcher::changed, this, [this] { emit deviceChange(); });
+  }
+
+  std::shared_ptr<HidapiLibrary> library_;
+  std::vector<HidapiEntry> listing_;  // as of the last enumerate
+  bool changePending_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<HidController> CreateSystemHidController(QObject* parent) {
+  return std::make_unique<SystemHidController>(parent);
+}
+
+}  // namespace kl::hid

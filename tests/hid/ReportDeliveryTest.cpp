@@ -1,0 +1,273 @@
+// Reports travel from the reader thread to the handler on the owner thread: in order, each
+// once, and never after the subscription or the device has been released.
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "HidTestSupport.h"
+#include "device/hid/ReportChannel.h"
+#include "device/hid/ReportReader.h"
+#include "device/hid/VirtualHid.h"
+
+namespace kl::hid::test {
+namespace {
+
+// Injects numbered reports from a thread of its own, one per period, until destroyed.
+class Injector {
+ public:
+  Injector(std::shared_ptr<VirtualHidDevice> device, std::chrono::microseconds period)
+      : thread_([this, device = std::move(device), period] {
+          for (std::uint32_t n = 0; !stop_.load(); ++n) {
+            device->injectReport(0x01, Numbered(n));
+            std::this_thread::sleep_for(period);
+          }
+        }) {}
+  ~Injector() {
+    stop_.store(true);
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+class ReportDelivery : public testing::Test {
+ protected:
+  void SetUp() override {
+    controller_.plug(device_);
+    object_ = checkOut();
+    ASSERT_TRUE(object_);
+    ASSERT_TRUE(object_->hasReadWriteAccess());
+  }
+  std::unique_ptr<HidDevice> checkOut() {
+    int index = -1;
+    controller_.enumerate([&](const HidDeviceInfo& info, int i) {
+      if (info.productName == "Probe") index = i;
+      return true;
+    });
+    return controller_.checkOutByIndex(index);
+  }
+  void replaceDevice() {
+    object_.reset();
+    controller_.unplug(device_);
+    device_ = VirtualHidDevice::Plain("Probe", 0x1234, 0x0001);
+    controller_.plug(device_);
+    object_ = checkOut();
+  }
+  // Subscribes a handler that records report numbers (and the report IDs).
+  void subscribeRecorder() {
+    object_->setDataEvent([this](std::uint8_t id, std::span<const std::uint8_t> data) {
+      ids_.push_back(id);
+      received_.push_back(NumberOf(data));
+    });
+  }
+  void expectInOrderFromZero() const {
+    for (std::size_t i = 0; i < received_.size(); ++i) {
+      ASSERT_EQ(received_[i], i) << "report " << i << " out of order, lost or repeated";
+    }
+  }
+
+  VirtualHidController controller_;
+  std::shared_ptr<VirtualHidDevice> device_ = VirtualHidDevice::Plain("Probe", 0x1234, 0x0001);
+  std::unique_ptr<HidDevice> object_;
+  std::vector<std::uint8_t> ids_;
+  std::vector<std::uint32_t> received_;
+};
+
+TEST_F(ReportDelivery, ManyReportsArriveInOrderEachOnce) {
+  constexpr std::uint32_t kCount = 10000;
+  subscribeRecorder();
+  std::thread producer([this] {
+    for (std::uint32_t n = 0; n < kCount; ++n) device_->injectReport(0x01, Numbered(n));
+  });
+  EXPECT_TRUE(RunUntil([&] { return received_.size() >= kCount; }, 20000));
+  producer.join();
+  RunFor(50);
+  EXPECT_EQ(received_.size(), kCount);
+  expectInOrderFromZero();
+  EXPECT_EQ(ids_.front(), 0x01);
+  EXPECT_EQ(ids_.back(), 0x01);
+}
+
+TEST_F(ReportDelivery, NothingArrivesAfterUnsubscribeOrRelease) {
+  Injector injector(device_, std::chrono::milliseconds(1));
+  for (const bool release : {false, true}) {
+    SCOPED_TRACE(release ? "released" : "unsubscribed");
+    received_.clear();
+    if (!object_) object_ = checkOut();
+    subscribeRecorder();
+    ASSERT_TRUE(RunUntil([&] { return received_.size() >= 50; }));
+    // Let reports pile up in the queue, then let go without running the loop in between.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (release) {
+      object_.reset();
+    } else {
+      object_->setDataEvent({});
+    }
+    const auto count = received_.size();
+    RunFor(100);
+    EXPECT_EQ(received_.size(), count);
+  }
+}
+
+TEST_F(ReportDelivery, HandlerMayUnsubscribeOrReleaseItsOwnDevice) {
+  for (const bool release : {false, true}) {
+    SCOPED_TRACE(release ? "released" : "unsubscribed");
+    received_.clear();
+    replaceDevice();  // reports the last pass left unread stay with the old device
+    for (std::uint32_t n = 0; n < 20; ++n) device_->injectReport(0x01, Numbered(n));
+    object_->setDataEvent([&](std::uint8_t, std::span<const std::uint8_t> data) {
+      received_.push_back(NumberOf(data));
+      if (received_.size() < 5) return;
+      if (release) {
+        object_.reset();
+      } else {
+        object_->setDataEvent({});
+      }
+    });
+    RunFor(100);
+    EXPECT_EQ(received_.size(), 5u);
+    expectInOrderFromZero();
+  }
+}
+
+TEST_F(ReportDelivery, HandlerMayReleaseAnotherDevice) {
+  auto other = VirtualHidDevice::Plain("Other", 0x1234, 0x0002);
+  controller_.plug(other);
+  std::unique_ptr<HidDevice> otherObject;
+  controller_.enumerate([](const HidDeviceInfo&, int) { return true; });
+  otherObject = controller_.checkOutByIndex(1);
+  ASSERT_TRUE(otherObject);
+  int otherReports = 0;
+  otherObject->setDataEvent([&](std::uint8_t, std::span<const std::uint8_t>) { ++otherReports; });
+  object_->setDataEvent([&](std::uint8_t, std::span<const std::uint8_t> data) {
+    received_.push_back(NumberOf(data));
+    otherObject.reset();
+  });
+  for (std::uint32_t n = 0; n < 10; ++n) {
+    other->injectReport(0x01, Numbered(n));
+    device_->injectReport(0x01, Numbered(n));
+  }
+  EXPECT_TRUE(RunUntil([&] { return received_.size() == 10; }));
+  const int otherAtRelease = otherReports;
+  RunFor(50);
+  EXPECT_EQ(otherReports, otherAtRelease);
+  expectInOrderFromZero();
+}
+
+TEST_F(ReportDelivery, ResubscribingInsideHandlerSwitchesHandlersCleanly) {
+  std::vector<std::uint32_t> second;
+  object_->setDataEvent([&](std::uint8_t, std::span<const std::uint8_t> data) {
+    received_.push_back(NumberOf(data));
+    object_->setDataEvent(
+        [&](std::uint8_t, std::span<const std::uint8_t> d) { second.push_back(NumberOf(d)); });
+  });
+  device_->injectReport(0x01, Numbered(0));
+  ASSERT_TRUE(RunUntil([&] { return received_.size() == 1; }));
+  for (std::uint32_t n = 1; n <= 3; ++n) device_->injectReport(0x01, Numbered(n));
+  EXPECT_TRUE(RunUntil([&] { return second.size() == 3; }));
+  RunFor(30);
+  EXPECT_EQ(received_.size(), 1u);
+  EXPECT_EQ(second, (std::vector<std::uint32_t>{1, 2, 3}));
+}
+
+// A handler that opens a modal dialog runs a nested event loop: reports keep coming in that
+// loop, in order, and none is handled twice when the outer handler returns.
+TEST_F(ReportDelivery, NestedEventLoopKeepsOrderWithoutRepeats) {
+  constexpr std::uint32_t kCount = 300;
+  std::vector<std::uint32_t> started;
+  int depth = 0;
+  int maxDepth = 0;
+  object_->setDataEvent([&](std::uint8_t, std::span<const std::uint8_t> data) {
+    started.push_back(NumberOf(data));
+    ++depth;
+    maxDepth = std::max(maxDepth, depth);
+    if (started.back() % 100 == 1) {  // "open a dialog" now and then
+      QEventLoop dialog;
+      QElapsedTimer t;
+      t.start();
+      while (t.elapsed() < 30) dialog.processEvents(QEventLoop::AllEvents, 5);
+    }
+    --depth;
+  });
+  std::thread producer([this] {
+    for (std::uint32_t n = 0; n < kCount; ++n) {
+      device_->injectReport(0x01, Numbered(n));
+      if (n % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  EXPECT_TRUE(RunUntil([&] { return started.size() >= kCount; }));
+  producer.join();
+  RunFor(50);
+  ASSERT_EQ(started.size(), kCount);
+  for (std::uint32_t i = 0; i < kCount; ++i) ASSERT_EQ(started[i], i);
+  EXPECT_GT(maxDepth, 1) << "no report was delivered inside the nested loop";
+}
+
+TEST_F(ReportDelivery, ThrowingHandlerLosesNoReportBehindIt) {
+  const int errorsBefore = HandlerErrorsCaught();
+  for (std::uint32_t n = 0; n < 50; ++n) device_->injectReport(0x01, Numbered(n));
+  object_->setDataEvent([&](std::uint8_t, std::span<const std::uint8_t> data) {
+    received_.push_back(NumberOf(data));
+    if (received_.back() % 10 == 3) throw HandlerError();
+  });
+  EXPECT_TRUE(RunUntil([&] { return received_.size() >= 50; }));
+  RunFor(30);
+  EXPECT_EQ(received_.size(), 50u);
+  expectInOrderFromZero();
+  EXPECT_EQ(HandlerErrorsCaught() - errorsBefore, 5);
+}
+
+TEST_F(ReportDelivery, HandlerSeesSequenceAndReadTime) {
+  std::vector<DeliveredReportInfo> infos;
+  object_->setDataEvent(
+      [&](std::uint8_t, std::span<const std::uint8_t>) { infos.push_back(CurrentReportInfo()); });
+  const auto before = std::chrono::steady_clock::now();
+  for (std::uint32_t n = 0; n < 3; ++n) device_->injectReport(0x01, Numbered(n));
+  ASSERT_TRUE(RunUntil([&] { return infos.size() == 3; }));
+  for (std::uint64_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(infos[i].sequence, i);
+    EXPECT_GE(infos[i].readTime, before);
+  }
+}
+
+TEST_F(ReportDelivery, UnplugEndsTheReaderAfterQueuedReports) {
+  subscribeRecorder();
+  for (std::uint32_t n = 0; n < 3; ++n) device_->injectReport(0x01, Numbered(n));
+  controller_.unplug(device_);
+  EXPECT_TRUE(RunUntil([&] { return received_.size() == 3; }));
+  device_->injectReport(0x01, Numbered(3));  // a gone device sends nothing
+  RunFor(50);
+  EXPECT_EQ(received_.size(), 3u);
+  EXPECT_FALSE(object_->write(std::vector<std::uint8_t>{0x01, 0x1E}));
+  object_.reset();  // joins a reader that has already ended
+}
+
+TEST(ReportShaping, SplitsTheReportIdOnlyWhenTheDeviceUsesThem) {
+  const std::vector<std::uint8_t> bytes{0x01, 0x20, 0x05};
+  struct Case {
+    bool usesIds;
+    std::size_t length;
+    std::uint8_t id;
+    std::vector<std::uint8_t> data;
+  };
+  const Case cases[] = {
+      {true, 3, 0x01, {0x20, 0x05}}, {false, 3, 0x00, {0x01, 0x20, 0x05}},
+      {true, 1, 0x01, {}},           {true, 0, 0x00, {}},
+      {false, 0, 0x00, {}},
+  };
+  for (const auto& c : cases) {
+    const auto shaped = ShapeInputReport(std::span(bytes).first(c.length), c.usesIds);
+    EXPECT_EQ(shaped.reportId, c.id);
+    EXPECT_EQ(std::vector<std::uint8_t>(shaped.data.begin(), shaped.data.end()), c.data);
+  }
+}
+
+}  // namespace
+}  // namespace kl::hid::test
