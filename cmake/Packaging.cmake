@@ -32,15 +32,15 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "KL709R-PC developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "companion program for the KL709R panel indicator")
+# The body below the summary line; cpack indents it and marks the empty line as a paragraph.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- KL709R-PC talks to a KL709R panel indicator connected by USB (HID). It
- shows the live reading with its minimum and maximum, the relay outputs and
- the digital inputs, reads and writes the indicator's configuration, and
- records measurements to a CSV file at a chosen rate or at each DIN1 edge.
- .
- The package installs a udev rule that gives the user at the local seat
- access to the indicator. Start with --demo to try the program without one.")
+    "KL709R-PC talks to a KL709R panel indicator connected by USB (HID). It shows
+the live reading with its minimum and maximum, the relay outputs and the
+digital inputs, reads and writes the indicator's configuration, and records
+measurements to a CSV file at a chosen rate or at each DIN1 edge.
+
+The package installs a udev rule that gives the user at the local seat access
+to the indicator. Start with --demo to try the program without one.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "KL709R-PC developers <kl709r-pc@example.com>")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

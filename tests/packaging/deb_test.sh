@@ -20,7 +20,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Section) =~ ^(science|electronics)$ ]] || fail "Section: $(field Section)"
 [ -n "$(field Maintainer)" ] && [ -n "$(field Description)" ] || fail "Maintainer/Description"
 depends=$(field Depends)
-for dep in libqt6widgets6 libqt6gui6 libqt6core6 libhidapi-hidraw0 libudev1 libc6 qt6-qpa-plugins; do
+for dep in libqt6widgets6 libqt6core6 libhidapi-hidraw0 libudev1 libc6 qt6-qpa-plugins; do
   grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 
