@@ -15,7 +15,8 @@ inline constexpr float kParameterMax = 999999.0f;
 
 // The text parsed at extended precision and rounded once to single precision, or nullopt
 // when the text does not match the grammar or its magnitude exceeds the float range. Not
-// clamped. Values too small for single precision become zero or the nearest subnormal.
+// clamped. Values too small for single precision become zero or the nearest subnormal; a
+// value that reads as zero is +0, whatever its sign. An empty separator is taken as ".".
 std::optional<float> ParseParameterText(std::string_view text, std::string_view separator);
 
 // Silent limit to kParameterMin ... kParameterMax (NaN is left as it is).

@@ -8,10 +8,16 @@
 
 namespace kl::numbers {
 
+// The most decimals ever written: the program keeps its decimal places in one byte, and a
+// larger request is written with this many. For a float nothing is lost: its six significant
+// digits all lie within 50 places of the point, so more places would only add zeros.
+inline constexpr unsigned kMaxDecimalPlaces = 255;
+
 // Fixed notation with `decimalPlaces` decimals and at most 6 significant digits; scientific
 // form ("1.23457E6") above six integer digits; "INF", "-INF", "NAN"; zero without a sign.
 // Rounding looks at the first dropped digit of the exact decimal expansion (halves away
 // from zero). A float converts to double exactly, so callers pass floats unchanged.
+// An empty separator is taken as ".".
 std::string FormatValue(double value, unsigned decimalPlaces, std::string_view separator);
 
 // General format with at most 3 significant digits, trailing zeros and a bare separator

@@ -1,0 +1,24 @@
+#pragma once
+// Exact decimal expansion of a float, by string arithmetic on its binary value, and a
+// reference formatter built on it. Used to check the formatting code independently: nothing
+// here calls printf, std::to_chars or the code under test.
+
+#include <string>
+
+namespace kl::numbers::testing {
+
+// A finite non-negative number: digits (first one non-zero, last one non-zero) with the first
+// digit at 10^exponent; empty digits mean zero.
+struct ExactDecimal {
+  std::string digits;
+  int exponent = 0;
+};
+
+// |value| exactly: mantissa x 2^k expanded as mantissa x 2^k or mantissa x 5^-k / 10^-k.
+ExactDecimal ExactMagnitude(float value);
+
+// Value formatting done the long way from the exact expansion: 18 significant digits
+// (nearest, ties to even), one rounding at the first dropped digit, fixed or scientific text.
+std::string ReferenceFormat(float value, unsigned decimalPlaces, const std::string& separator);
+
+}  // namespace kl::numbers::testing
