@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -169,6 +170,8 @@ TEST_F(IniFileTest, WriteKeepsPermissionsAndSymbolicLink) {
   const std::filesystem::path real = folder.file("real.ini");
   writeBytes(real, "[Options]\r\nLanguage=0\r\n");
   ::chmod(real.c_str(), 0640);
+  // Run as root, a user's file stays the user's.
+  const bool asRoot = ::geteuid() == 0 && ::chown(real.c_str(), 65534, 65534) == 0;
   std::filesystem::create_symlink("real.ini", config);
   IniFile ini(config);
   ini.writeInteger("Options", "Language", 1);
@@ -177,6 +180,9 @@ TEST_F(IniFileTest, WriteKeepsPermissionsAndSymbolicLink) {
   struct stat info {};
   ::stat(real.c_str(), &info);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+  if (asRoot) {
+    EXPECT_EQ(info.st_uid, 65534u);
+  }
   EXPECT_EQ(folder.listing(), "config.ini real.ini");
 }
 

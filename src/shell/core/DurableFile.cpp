@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <optional>
 #include <string>
 
 namespace kl::shell {
@@ -47,10 +46,15 @@ bool writeWhole(int fd, std::string_view content) {
          ::fsync(fd) == 0;
 }
 
-std::optional<mode_t> permissionsOf(const std::filesystem::path& file) {
+// Gives the replacement the old file's permission bits and, where allowed, its owner. Both
+// are best effort: some file systems keep neither, and the content matters more.
+void copyOwnershipAndMode(int fd, const std::filesystem::path& old) {
   struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) return std::nullopt;
-  return info.st_mode & 07777;
+  if (::stat(old.c_str(), &info) != 0) return;
+  const int ownerKept = ::fchown(fd, info.st_uid, info.st_gid);
+  const int modeKept = ::fchmod(fd, info.st_mode & 07777);
+  (void)ownerKept;
+  (void)modeKept;
 }
 
 // Makes the rename itself durable; a folder that cannot be synced is not an error.
@@ -84,8 +88,8 @@ TemporaryResult replaceThroughTemporary(const std::filesystem::path& target,
   const std::filesystem::path temporary = createTemporary(folder, target.filename(), rawFd);
   if (temporary.empty()) return TemporaryResult::Refused;
   Fd fd(rawFd);
-  const std::optional<mode_t> mode = permissionsOf(target);
-  bool ok = (!mode || ::fchmod(fd.get(), *mode) == 0) && writeWhole(fd.get(), content);
+  copyOwnershipAndMode(fd.get(), target);
+  bool ok = writeWhole(fd.get(), content);
   ok = fd.reset() && ok;
   ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) {
