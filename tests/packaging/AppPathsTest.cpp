@@ -22,6 +22,11 @@ struct ConfigCase {
   const char* expected;
 };
 
+// ctest lists each case by its name instead of the bytes of the case.
+void PrintTo(const ConfigCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ConfigRule : public testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ConfigRule, ChoosesFolder) {

@@ -23,6 +23,11 @@ struct OptionCase {
   bool demo;
 };
 
+// ctest lists each case by its name instead of the bytes of the case.
+void PrintTo(const OptionCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Options : public testing::TestWithParam<OptionCase> {};
 
 TEST_P(Options, GiveAction) {
@@ -50,6 +55,10 @@ struct ErrorCase {
   std::vector<std::string_view> args;
   const char* message;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BadOptions : public testing::TestWithParam<ErrorCase> {};
 

@@ -57,13 +57,19 @@ for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
 export DISPLAY=:$(head -n1 "$tmp/display")
 
+# The program starts with a clean environment; sanitizer settings of the test run carry over.
+sanitizer_env=()
+for var in ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS LSAN_OPTIONS; do
+  [ -n "${!var:-}" ] && sanitizer_env+=("$var=${!var}")
+done
+
 # run_demo <name> <seconds>: starts the program, waits for its window, lets it run, closes it
 # and checks it ended with code 0 and no error on stderr.
 run_demo() {
   local name=$1 seconds=$2 ids="" rc=0
   (cd "$work" && exec "${run_as[@]}" env -i PATH=/usr/bin:/bin HOME="$home" \
     XDG_CONFIG_HOME="$config_home" XDG_RUNTIME_DIR="$runtime" DISPLAY="$DISPLAY" \
-    LANG=C.UTF-8 QT_QPA_PLATFORM=xcb "$prefix/bin/kl709r-pc" --demo) \
+    LANG=C.UTF-8 QT_QPA_PLATFORM=xcb "${sanitizer_env[@]}" "$prefix/bin/kl709r-pc" --demo) \
     >"$tmp/$name.out" 2>"$tmp/$name.err" &
   app=$!
   for _ in $(seq 300); do
@@ -85,6 +91,10 @@ run_demo() {
   local errors
   errors=$(grep -i 'error' "$tmp/$name.err" | grep -vF "${harmless_stderr[@]/#/-e}" || true)
   [ -z "$errors" ] || fail "$name: error output: $errors"
+  if [ -s "$tmp/$name.err" ]; then
+    echo "$name: stderr without errors:"
+    sed 's/^/  /' "$tmp/$name.err"
+  fi
 }
 
 crlf_lines() { tr -d '\r' <"$1"; }
