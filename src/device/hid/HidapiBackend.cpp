@@ -3,6 +3,7 @@
 #include <hidapi/hidapi.h>
 
 #include <QString>
+#include <chrono>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -13,6 +14,8 @@
 namespace kl::hid {
 
 namespace {
+
+constexpr auto kReaderStandAside = std::chrono::microseconds(200);
 
 std::string WideToUtf8(const wchar_t* text) {
   if (!text) return {};
@@ -52,7 +55,8 @@ std::vector<HidapiEntry> EnumerateHidapi() {
 }
 
 std::unique_lock<std::mutex> HidIoTurns::forRead() {
-  while (writersWaiting_.load() > 0) std::this_thread::yield();
+  // Let a waiting write take the lock first; sleeping briefly keeps this from taking a core.
+  while (writersWaiting_.load() > 0) std::this_thread::sleep_for(kReaderStandAside);
   return std::unique_lock(mutex_);
 }
 

@@ -32,27 +32,34 @@ DeliveredReportInfo CurrentReportInfo() {
 
 // Lives on the owner thread and runs the wake-ups there. Counts the deliveries running on it
 // so that the channel never deletes it from inside one of its own events.
-class ReportChannel::Receiver : public QObject {
+//
+// The wake-up is posted by slot name and carries nothing: the reader thread writes no memory
+// that the owner thread reads before it takes the channel's mutex (which the reader held
+// while posting), so the hand-over is ordered by that mutex alone.
+class ReportWakeReceiver : public QObject {
+  Q_OBJECT
  public:
+  std::weak_ptr<ReportChannel> channel;
   int busy = 0;
 
-  class Busy {
-   public:
-    explicit Busy(Receiver* r) : r_(r) { ++r_->busy; }
-    ~Busy() { --r_->busy; }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-   private:
-    Receiver* r_;
-  };
+ public slots:
+  void wake() {
+    ++busy;
+    struct Done {
+      ReportWakeReceiver* r;
+      ~Done() { --r->busy; }
+    } done{this};
+    if (auto c = channel.lock()) c->drain();
+  }
 };
 
 std::shared_ptr<ReportChannel> ReportChannel::Create() {
-  return std::shared_ptr<ReportChannel>(new ReportChannel());
+  auto channel = std::shared_ptr<ReportChannel>(new ReportChannel());
+  channel->receiver_->channel = channel;
+  return channel;
 }
 
-ReportChannel::ReportChannel() : receiver_(new Receiver) {}
+ReportChannel::ReportChannel() : receiver_(new ReportWakeReceiver) {}
 
 ReportChannel::~ReportChannel() {
   if (receiver_->busy > 0) {
@@ -70,34 +77,20 @@ void ReportChannel::setHandler(ReportHandler handler) {
   nextSequence_ = 0;
 }
 
-bool ReportChannel::claimWakeLocked() {
-  if (wakePosted_) return false;
+void ReportChannel::postWakeLocked() {
+  if (wakePosted_) return;
   wakePosted_ = true;
-  return true;
-}
-
-void ReportChannel::postWake() {
-  QMetaObject::invokeMethod(
-      receiver_,
-      [weak = weak_from_this(), receiver = receiver_] {
-        Receiver::Busy busy(receiver);
-        if (auto channel = weak.lock()) channel->drain();
-      },
-      Qt::QueuedConnection);
+  QMetaObject::invokeMethod(receiver_, "wake", Qt::QueuedConnection);
 }
 
 void ReportChannel::push(std::uint8_t reportId, std::span<const std::uint8_t> data) {
   Report report{reportId,
                 std::vector<std::uint8_t>(data.begin(), data.end()),
                 {0, std::chrono::steady_clock::now()}};
-  bool post = false;
-  {
-    std::lock_guard lock(mutex_);
-    report.info.sequence = nextSequence_++;
-    queue_.push_back(std::move(report));
-    post = claimWakeLocked();
-  }
-  if (post) postWake();
+  std::lock_guard lock(mutex_);
+  report.info.sequence = nextSequence_++;
+  queue_.push_back(std::move(report));
+  postWakeLocked();
 }
 
 std::size_t ReportChannel::pendingCount() const {
@@ -114,7 +107,6 @@ void ReportChannel::drain() {
   }
   while (generation_ == generation && handler_) {
     Report report;
-    bool post = false;
     {
       std::lock_guard lock(mutex_);
       if (queue_.empty()) return;
@@ -122,10 +114,8 @@ void ReportChannel::drain() {
       queue_.pop_front();
       // A handler may run a nested event loop (a modal dialog): a wake-up waiting for it
       // lets that loop go on delivering the reports behind this one, in order.
-      post = !queue_.empty() && claimWakeLocked();
+      if (!queue_.empty()) postWakeLocked();
     }
-    if (post) postWake();
-
     const auto handler = handler_;  // the handler may replace itself
     CurrentReportScope scope(report.info);
     try {
@@ -134,12 +124,13 @@ void ReportChannel::drain() {
       // The queue stays as it is; make sure the reports behind this one still get delivered.
       {
         std::lock_guard lock(mutex_);
-        post = !queue_.empty() && claimWakeLocked();
+        if (!queue_.empty()) postWakeLocked();
       }
-      if (post) postWake();
       throw;
     }
   }
 }
 
 }  // namespace kl::hid
+
+#include "ReportChannel.moc"

@@ -29,6 +29,8 @@ struct DeliveredReportInfo {
 // The report being handled right now on this thread; meaningful only inside a handler.
 DeliveredReportInfo CurrentReportInfo();
 
+class ReportWakeReceiver;
+
 class ReportChannel : public std::enable_shared_from_this<ReportChannel> {
  public:
   // Create on the owner thread: the receiver of the wake-ups lives there.
@@ -57,14 +59,13 @@ class ReportChannel : public std::enable_shared_from_this<ReportChannel> {
     std::vector<std::uint8_t> data;
     DeliveredReportInfo info;
   };
-  class Receiver;
 
   ReportChannel();
-  // Caller holds mutex_. Returns true when the caller must post a wake-up.
-  bool claimWakeLocked();
-  void postWake();
+  // Caller holds mutex_. Posts one wake-up unless one is waiting already.
+  void postWakeLocked();
 
-  Receiver* receiver_;  // owner thread; deleted late when a delivery is still on the stack
+  ReportWakeReceiver*
+      receiver_;  // owner thread; deleted late when a delivery is still on the stack
 
   mutable std::mutex mutex_;
   std::deque<Report> queue_;        // guarded by mutex_
