@@ -16,9 +16,8 @@
 using namespace kl::acquisition;
 
 void TForm1::AcquisitionTick() {
-  const SchedulerInput in{Checkbox_Acquistion->isChecked(),
-                          ComboBox_AcquistionTime->currentIndex(), Checkbox_DIN1->isChecked(),
-                          IoStatus};
+  const SchedulerInput in{Checkbox_Acquistion->isChecked(), ComboBox_AcquistionTime->currentIndex(),
+                          Checkbox_DIN1->isChecked(), IoStatus};
   if (Scheduler.onMeasurement(in)) {
     BuildLogRecord();
     AppendToLogFile(Edit_FileName->text(), LogRecord);
@@ -40,11 +39,10 @@ void TForm1::Checkbox_AcquistionClick(QObject*) {
 
 void TForm1::BuildLogRecord() {
   const RecordColumns columns{Checkbox_SaveDate->isChecked(), Checkbox_SaveTime->isChecked(),
-                              Checkbox_SaveDataCnt->isChecked(),
-                              Checkbox_SaveOutput->isChecked()};
+                              Checkbox_SaveDataCnt->isChecked(), Checkbox_SaveOutput->isChecked()};
   LogRecord = kl::acquisition::BuildLogRecord(columns, clock_(), Scheduler.recordCounter(),
-                                              LiveSample.Value, DecimalPlaces,
-                                              decimalSeparator(), IoStatus);
+                                              LiveSample.Value, DecimalPlaces, decimalSeparator(),
+                                              IoStatus);
 }
 
 void TForm1::AppendToLogFile(const QString& fileName, const std::string& record) {

@@ -98,8 +98,8 @@ void TForm1::Btn_SaveRS485Click(QObject*) {
 }
 
 void TForm1::Btn_SaveOthersClick(QObject*) {
-  const std::size_t length =
-      EncodeSaveOthers(CommandFrame, CheckBox_Beep->isChecked() ? 1 : 0, indexByte(ComboBoxDisplay));
+  const std::size_t length = EncodeSaveOthers(CommandFrame, CheckBox_Beep->isChecked() ? 1 : 0,
+                                              indexByte(ComboBoxDisplay));
   SendCommand(CommandFrame.data(), length);
 }
 

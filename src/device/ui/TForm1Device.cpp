@@ -89,10 +89,10 @@ void TForm1::JvHidDeviceController1DeviceChange(QObject*) {
 }
 
 bool TForm1::JvHidDeviceController1Enumerate(const kl::hid::HidDeviceInfo& device, int index) {
-  const QString name =
-      !device.productName.empty()
-          ? QString::fromStdString(device.productName)
-          : QStringLiteral("Device VID=%1 PID=%2").arg(hex4(device.vendorId), hex4(device.productId));
+  const QString name = !device.productName.empty()
+                           ? QString::fromStdString(device.productName)
+                           : QStringLiteral("Device VID=%1 PID=%2")
+                                 .arg(hex4(device.vendorId), hex4(device.productId));
   ListBox1->addItem(name);
   deviceObjects_.push_back(controller_->checkOutByIndex(index));
   StatusBar->setPanelText(1, Translate(kStatusBarDisconnect.key, kStatusBarDisconnect.fallback));
@@ -124,10 +124,10 @@ void TForm1::DeviceDataReceived(kl::hid::HidDevice*, std::uint8_t,
       const std::optional<DeviceConfig> config = DecodeConfigReport(data);
       if (!config) return;  // shorter than its layout: ignored
       FirmwareVersion = float(config->Version) * 0.01f;
-      USBCOM_Status->setText(Translate(kUsbStatusConnect.key, kUsbStatusConnect.fallback) +
-                             QString::fromLatin1(kVersionPrefix) +
-                             QString::fromStdString(kl::numbers::FormatVersion(
-                                 config->Version, decimalSeparator())));
+      USBCOM_Status->setText(
+          Translate(kUsbStatusConnect.key, kUsbStatusConnect.fallback) +
+          QString::fromLatin1(kVersionPrefix) +
+          QString::fromStdString(kl::numbers::FormatVersion(config->Version, decimalSeparator())));
       ShowConfiguration(*config);
       return;
     }

@@ -34,8 +34,7 @@ void TForm1::DisplayTimerTimer(QObject*) {
   MinVal->setText(formatValue(LiveSample.Minimum));
   MaxVal->setText(formatValue(LiveSample.Maximum));
   ProgressBarVal->setValue(int(kl::liveview::ClampBarPosition(LiveSample.BarPosition)));
-  if (DisplayClocks.tickSaveLamp(LED_data_save->isActive(),
-                                 ComboBox_AcquistionTime->currentIndex(),
+  if (DisplayClocks.tickSaveLamp(LED_data_save->isActive(), ComboBox_AcquistionTime->currentIndex(),
                                  Checkbox_DIN1->isChecked())) {
     LED_data_save->setActive(false);
   }

@@ -38,8 +38,7 @@ QString NoMnemonic(const QString& text) {
   return escaped;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, QRect r, const QString& text,
-                  bool fixedSize) {
+QLabel* MakeLabel(QWidget* parent, const char* name, QRect r, const QString& text, bool fixedSize) {
   auto* l = place(new QLabel(parent), name, r);
   l->setTextFormat(Qt::PlainText);
   l->setText(text);

@@ -54,9 +54,15 @@ QIcon DrawTabIcon(TabIcon which) {
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   switch (which) {
-    case TabIcon::Measure: drawGauge(p); break;
-    case TabIcon::Settings: drawGear(p); break;
-    case TabIcon::Info: drawInfo(p); break;
+    case TabIcon::Measure:
+      drawGauge(p);
+      break;
+    case TabIcon::Settings:
+      drawGear(p);
+      break;
+    case TabIcon::Info:
+      drawInfo(p);
+      break;
   }
   return QIcon(pm);
 }
@@ -106,7 +112,7 @@ QPixmap DrawRelayDiagram(int width, int height) {
   p.setFont(f);
   const double left = 58, right = width - 8;
   const double hi = 22, mid = 42, lo = 62, base = 92;  // levels of the value chart
-  const double xUp = left + 60, xDown = right - 55;      // where VAL crosses hi and lo
+  const double xUp = left + 60, xDown = right - 55;    // where VAL crosses hi and lo
   // The three dashed levels.
   p.setPen(QPen(Qt::gray, 1, Qt::DashLine));
   for (double y : {hi, mid, lo}) p.drawLine(QPointF(left, y), QPointF(right, y));

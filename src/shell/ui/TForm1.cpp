@@ -67,9 +67,8 @@ void TForm1::connectHandlers() {
           [this] { guarded([this] { DisplayTimerTimer(DisplayTimer); }); });
   if (controller_) {
     controller_->setParent(nullptr);
-    connect(controller_.get(), &kl::hid::HidController::deviceChange, this, [this] {
-      guarded([this] { JvHidDeviceController1DeviceChange(controller_.get()); });
-    });
+    connect(controller_.get(), &kl::hid::HidController::deviceChange, this,
+            [this] { guarded([this] { JvHidDeviceController1DeviceChange(controller_.get()); }); });
   }
 }
 
@@ -128,7 +127,9 @@ void TForm1::readSettings() {
   Checkbox_DIN1->setChecked(ini.readBool(s, keys::kDin1Trigger, keys::kDin1TriggerDefault));
 }
 
-void TForm1::FormClose(QObject*) { writeSettings(); }
+void TForm1::FormClose(QObject*) {
+  writeSettings();
+}
 
 void TForm1::writeSettings() {
   kl::shell::IniFile ini(paths_.configFile);

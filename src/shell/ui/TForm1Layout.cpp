@@ -42,7 +42,9 @@ void setTextColour(QWidget* w, QPalette::ColorRole role, const QColor& colour) {
   w->setPalette(pal);
 }
 
-QColor desktopColour() { return QColor(0, 0, 0); }
+QColor desktopColour() {
+  return QColor(0, 0, 0);
+}
 
 QWidget* addTab(QTabWidget* tabs, const char* name, const QString& caption, TabIcon icon) {
   auto* page = new QWidget;
@@ -119,8 +121,8 @@ void TForm1::buildMeasureTab() {
   ProgressBarVal->setRange(0, int(kl::liveview::kBarMaximum));
   ProgressBarVal->setValue(0);
   ProgressBarVal->setTextVisible(false);
-  Checkbox_Display_mVuA = MakeCheck(tab, "Checkbox_Display_mVuA", {10, 178, 199, 17},
-                                    "Wartosc bez skalowania (mV,uA)");
+  Checkbox_Display_mVuA =
+      MakeCheck(tab, "Checkbox_Display_mVuA", {10, 178, 199, 17}, "Wartosc bez skalowania (mV,uA)");
   setTextColour(Checkbox_Display_mVuA, QPalette::WindowText, desktopColour());
   SetHint(Checkbox_Display_mVuA,
           "Wartosc pomiaru pokazywana w mV lub mA niezaleznie od konfiguracji pomiarow");
@@ -159,7 +161,8 @@ void TForm1::buildMeasureTab() {
   QWidget* g8 = GroupBox8 = MakeGroup(tab, "GroupBox8", {0, 408, 561, 153});
   Label_DataAcquistion =
       MakeHeader(g8, "Label_DataAcquistion", {2, 7, 556, 20}, "Rejestracja pomiarow", 16, false);
-  Checkbox_Acquistion = MakeCheck(g8, "Checkbox_Acquistion", {8, 40, 145, 17}, "Aktywuj rejestracje");
+  Checkbox_Acquistion =
+      MakeCheck(g8, "Checkbox_Acquistion", {8, 40, 145, 17}, "Aktywuj rejestracje");
   Label_DataAcqSpeed = MakeLabel(g8, "Label_DataAcqSpeed", {159, 42, 0, 0}, "Predkosc:");
   QStringList rates;
   for (const auto& rate : kl::acquisition::kRates) rates << QString::fromLatin1(rate.label);
@@ -178,14 +181,16 @@ void TForm1::buildMeasureTab() {
 
   Label_DataAcqParam = MakeGroup(g8, "Label_DataAcqParam", {8, 64, 417, 49}, "Rejestruj do pliku:");
   Checkbox_SaveDate = MakeCheck(Label_DataAcqParam, "Checkbox_SaveDate", {8, 24, 57, 17}, "Date");
-  Checkbox_SaveTime = MakeCheck(Label_DataAcqParam, "Checkbox_SaveTime", {80, 24, 73, 17}, "Godzine");
+  Checkbox_SaveTime =
+      MakeCheck(Label_DataAcqParam, "Checkbox_SaveTime", {80, 24, 73, 17}, "Godzine");
   Checkbox_SaveDataCnt =
       MakeCheck(Label_DataAcqParam, "Checkbox_SaveDataCnt", {160, 24, 105, 17}, "Licznik pomiarow");
   Checkbox_SaveOutput =
       MakeCheck(Label_DataAcqParam, "Checkbox_SaveOutput", {280, 24, 113, 17}, "Stan wyjsc");
   Edit_FileName = MakeEdit(g8, "Edit_FileName", {8, 124, 417, 21}, "Savefile path");
   Edit_FileName->setReadOnly(true);
-  Button_SaveFilePath = MakeButton(g8, "Button_SaveFilePath", {440, 120, 113, 27}, "Sciezka zapisu");
+  Button_SaveFilePath =
+      MakeButton(g8, "Button_SaveFilePath", {440, 120, 113, 27}, "Sciezka zapisu");
   Button_SaveFilePath->setIcon(DrawButtonPicture(ButtonPicture::Folder));
 }
 
@@ -234,7 +239,8 @@ void TForm1::buildSettingsTab() {
   Checkbox_0_20mA = MakeCheck(Label_InputMode, "Checkbox_0_20mA", {11, 61, 57, 17}, "0-20mA");
 
   QWidget* g7 = GroupBox7 = MakeGroup(g4, "GroupBox7", {128, 34, 313, 137});
-  Label_URange = MakeLabel(g7, "Label_URange", {14, 13, 178, 13}, "Zakres napiec wyjsciowych z czujnika");
+  Label_URange =
+      MakeLabel(g7, "Label_URange", {14, 13, 178, 13}, "Zakres napiec wyjsciowych z czujnika");
   Label_ULO = param(g7, "Label_ULO", {42, 30, 40, 13}, "6. U-LO");
   Label_From1 = MakeLabel(g7, "Label_From1", {8, 50, 12, 13}, "od");
   Edit_ULO = MakeEdit(g7, "Edit_ULO", {40, 46, 97, 21}, "0");
@@ -254,7 +260,8 @@ void TForm1::buildSettingsTab() {
   ComboBoxFilter = MakeCombo(Label_FilterSize, "ComboBoxFilter", {10, 36, 63, 21}, {"0"});
   Label_Decp = MakeGroup(g4, "Label_Decp", {456, 97, 97, 72}, "Precyzja pomiaru");
   Label11 = param(Label_Decp, "Label11", {14, 19, 35, 13}, "11. DP");
-  ComboBox_Decp = MakeCombo(Label_Decp, "ComboBox_Decp", {10, 36, 63, 21}, {"0", "1", "2", "3", "4"});
+  ComboBox_Decp =
+      MakeCombo(Label_Decp, "ComboBox_Decp", {10, 36, 63, 21}, {"0", "1", "2", "3", "4"});
   Btn_SaveMeasure = saveButton(g4, "Btn_SaveMeasure", {13, 144, 92, 25});
 
   QWidget* g5 = GroupBox5 = MakeGroup(tab, "GroupBox5", {0, 424, 257, 137});

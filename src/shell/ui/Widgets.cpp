@@ -33,7 +33,9 @@ void HeaderBar::paintEvent(QPaintEvent* event) {
   (void)event;
 }
 
-Lamp::Lamp(QWidget* parent) : QWidget(parent) { setFixedSize(20, 20); }
+Lamp::Lamp(QWidget* parent) : QWidget(parent) {
+  setFixedSize(20, 20);
+}
 
 void Lamp::setActive(bool active) {
   if (active_ == active) return;
@@ -68,8 +70,12 @@ StatusPanels::StatusPanels(int firstPanelWidth, QWidget* parent) : QWidget(paren
   panels_[0]->setFixedWidth(firstPanelWidth);
 }
 
-QString StatusPanels::panelText(int index) const { return panels_[index]->text(); }
+QString StatusPanels::panelText(int index) const {
+  return panels_[index]->text();
+}
 
-void StatusPanels::setPanelText(int index, const QString& text) { panels_[index]->setText(text); }
+void StatusPanels::setPanelText(int index, const QString& text) {
+  panels_[index]->setText(text);
+}
 
 }  // namespace kl::ui

@@ -1,0 +1,147 @@
+// Recording from the window: the scheduler at each measurement report, the log file, the
+// recording check boxes and the choice of the log file.
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include "WindowFixture.h"
+#include "device/protocol/Reports.h"
+
+namespace kl::testing {
+namespace {
+
+class AcquisitionTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    start();
+    form_->DisplayTimer->stop();
+    form_->setClockHook([] { return kl::acquisition::LocalTimestamp{2026, 3, 5, 9, 5, 7, 42}; });
+    form_->Edit_FileName->setText(path("log.csv"));
+  }
+  void measurement(std::uint8_t io, float value) {
+    kl::device::Measurement m;
+    m.io = io;
+    m.sample.Value = value;
+    form_->DeviceDataReceived(nullptr, 1, kl::device::EncodeMeasurementReport(m));
+  }
+  void clickRecording() { QTest::mouseClick(form_->Checkbox_Acquistion, Qt::LeftButton); }
+};
+
+TEST_F(AcquisitionTest, RecordsEveryReportAtTheFastestRate) {
+  clickRecording();
+  form_->DecimalPlaces = 0;
+  measurement(0x01, 7);
+  measurement(0x02, 8);
+  EXPECT_TRUE(form_->LED_data_save->isActive());
+  EXPECT_TRUE(form_->LED_acq_active->isActive());
+  EXPECT_EQ(readFile("log.csv"),
+            "5-3-2026;9:5:7:42;1;7;HI;LO;\r\n5-3-2026;9:5:7:42;2;8;LO;HI;\r\n");
+}
+
+TEST_F(AcquisitionTest, NoColumnsTicked) {
+  for (QCheckBox* box : {form_->Checkbox_SaveDate, form_->Checkbox_SaveTime,
+                         form_->Checkbox_SaveDataCnt, form_->Checkbox_SaveOutput})
+    box->setChecked(false);
+  clickRecording();
+  form_->DecimalPlaces = 0;
+  measurement(0, 7);
+  EXPECT_EQ(readFile("log.csv"), "7;\r\n");
+}
+
+TEST_F(AcquisitionTest, SwitchingRecordingOffClosesTheFileAndStopsRecords) {
+  writeFile("log.csv", "existing line\r\n");
+  clickRecording();
+  measurement(0, 1);
+  EXPECT_TRUE(form_->LogFileOpen());
+  clickRecording();
+  EXPECT_FALSE(form_->LogFileOpen());
+  measurement(0, 2);
+  EXPECT_FALSE(form_->LED_acq_active->isActive());
+  EXPECT_EQ(form_->Scheduler.recordCounter(), 1);
+  EXPECT_TRUE(readFile("log.csv").startsWith("existing line\r\n5-3-2026;"));
+  EXPECT_EQ(readFile("log.csv").count('\n'), 2);
+}
+
+TEST_F(AcquisitionTest, AnUnopenableFileIsRetriedAtTheNextRecord) {
+  form_->Edit_FileName->setText(path("missing/log.csv"));
+  clickRecording();
+  measurement(0, 1);
+  EXPECT_TRUE(form_->LED_data_save->isActive());  // the record still counts
+  EXPECT_FALSE(form_->LogFileOpen());
+  QDir(dir_.path()).mkdir("missing");
+  measurement(0, 2);
+  EXPECT_TRUE(QFile::exists(path("missing/log.csv")));
+  EXPECT_TRUE(readFile("missing/log.csv").contains(";2;"));
+}
+
+TEST_F(AcquisitionTest, CloseRequestSwitchesToANewFileName) {
+  clickRecording();
+  measurement(0, 1);
+  form_->Edit_FileName->setText(path("second.csv"));
+  measurement(0, 2);  // still the open file
+  form_->LogCloseRequest = true;
+  measurement(0, 3);  // written, then the file is closed
+  EXPECT_FALSE(form_->LogFileOpen());
+  measurement(0, 4);
+  EXPECT_EQ(readFile("log.csv").count('\n'), 3);
+  EXPECT_TRUE(readFile("second.csv").contains(";4;"));
+}
+
+TEST_F(AcquisitionTest, Din1TriggeringDisablesTheRateListAndRecordsEdges) {
+  clickRecording();
+  QTest::mouseClick(form_->Checkbox_DIN1, Qt::LeftButton);
+  EXPECT_FALSE(form_->ComboBox_AcquistionTime->isEnabled());
+  for (std::uint8_t io : {0, 4, 4, 4, 0, 4}) measurement(io, 1);
+  EXPECT_EQ(form_->Scheduler.recordCounter(), 2);
+}
+
+TEST_F(AcquisitionTest, ChoosingTheLogFileAppliesTheExtensionRuleAndStoresTheName) {
+  struct Case {
+    const char* chosen;
+    const char* shown;
+  };
+  QString lastStart = "unset";
+  for (const Case& c :
+       {Case{"/tmp/a/data", "/tmp/a/data.csv"}, Case{"/tmp/a/data.csv", "/tmp/a/data.csv"},
+        Case{"/tmp/a/data.CSV", "/tmp/a/data.CSV.csv"},
+        Case{"/tmp/a/data.txt", "/tmp/a/data.txt.csv"},
+        Case{"/tmp/a.b/data", "/tmp/a.b/data.csv"}}) {
+    form_->setSaveDialogHook([&](const QString& start) {
+      lastStart = start;
+      return QString(c.chosen);
+    });
+    QTest::mouseClick(form_->Button_SaveFilePath, Qt::LeftButton);
+    EXPECT_EQ(form_->Edit_FileName->text(), c.shown);
+    EXPECT_TRUE(readFile("config.ini").contains(QByteArray("FileName=") + c.shown));
+  }
+  EXPECT_EQ(lastStart, "/tmp/a/data.txt");  // the name last chosen, not the field
+  form_->setSaveDialogHook([](const QString&) { return QString(); });  // cancelled
+  const QByteArray before = readFile("config.ini");
+  QTest::mouseClick(form_->Button_SaveFilePath, Qt::LeftButton);
+  EXPECT_EQ(form_->Edit_FileName->text(), "/tmp/a.b/data.csv");
+  EXPECT_EQ(readFile("config.ini"), before);
+}
+
+TEST_F(AcquisitionTest, DemoIndicatorRecordsAHundredLinesASecondWithoutGaps) {
+  form_->setClockHook(&kl::acquisition::ReadLocalClock);
+  auto indicator = plugIndicator(100);
+  ASSERT_TRUE(WaitUntil([&] { return form_->LinkActive && form_->DeviceReady == 0xFF; }));
+  clickRecording();
+  Pump(2000);
+  clickRecording();
+  const QList<QByteArray> lines = readFile("log.csv").split('\n');
+  ASSERT_GT(lines.size(), 150);
+  EXPECT_LT(lines.size(), 260);
+  EXPECT_TRUE(lines.last().isEmpty());
+  const QRegularExpression format(
+      "^\\d{1,2}-\\d{1,2}-\\d{4};\\d{1,2}:\\d{1,2}:\\d{1,2}:\\d{1,3};(\\d+);[^;]+;(HI|LO);(HI|LO);"
+      "\r$");
+  for (int i = 0; i + 1 < lines.size(); ++i) {
+    const auto match = format.match(QString::fromLatin1(lines[i]));
+    ASSERT_TRUE(match.hasMatch()) << lines[i].toStdString();
+    EXPECT_EQ(match.captured(1).toInt(), i + 1);
+  }
+}
+
+}  // namespace
+}  // namespace kl::testing

@@ -1,0 +1,106 @@
+// The 100 ms display tick.
+
+#include <QLabel>
+#include <QProgressBar>
+
+#include "WindowFixture.h"
+
+namespace kl::testing {
+namespace {
+
+class LiveViewTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    start();
+    form_->DisplayTimer->stop();  // ticks are driven by the test
+  }
+  void tick(int n = 1) {
+    for (int i = 0; i < n; ++i) form_->DisplayTimerTimer(nullptr);
+  }
+  QColor background(QLabel* l) const { return l->palette().color(QPalette::Window); }
+  QString dec(QString text) const {
+    return text.replace('.', QString::fromStdString(form_->decimalSeparator()));
+  }
+};
+
+TEST_F(LiveViewTest, BeforeTheFirstReportEverythingShowsZero) {
+  tick();
+  EXPECT_EQ(form_->Label_PK1->text(), "PK1 OFF");
+  EXPECT_EQ(form_->Label_PK2->text(), "PK2 OFF");
+  EXPECT_EQ(form_->LED_display->text(), dec("0.000"));
+  EXPECT_EQ(form_->MinVal->text(), dec("0.000"));
+  EXPECT_EQ(form_->ProgressBarVal->value(), 0);
+  EXPECT_FALSE(form_->DIN1->isActive());
+}
+
+TEST_F(LiveViewTest, RelaysAndInputsFollowTheStatusBits) {
+  form_->IoStatus = 0xFF;  // bits 4..7 change nothing
+  tick();
+  EXPECT_EQ(form_->Label_PK1->text(), "PK1 ON");
+  EXPECT_EQ(form_->Label_PK2->text(), "PK2 ON");
+  EXPECT_EQ(background(form_->Label_PK1), QColor(154, 205, 50));
+  EXPECT_TRUE(form_->DIN1->isActive());
+  EXPECT_TRUE(form_->DIN2->isActive());
+  form_->IoStatus = 0x06;
+  tick();
+  EXPECT_EQ(form_->Label_PK1->text(), "PK1 OFF");
+  EXPECT_EQ(background(form_->Label_PK1), QColor(253, 124, 102));
+  EXPECT_EQ(form_->Label_PK2->text(), "PK2 ON");
+  EXPECT_TRUE(form_->DIN1->isActive());
+  EXPECT_FALSE(form_->DIN2->isActive());
+}
+
+TEST_F(LiveViewTest, ReadoutsScaledOrUnscaledAndTheBarLimited) {
+  form_->LiveSample = {12.5f, -1.0f, 1234567.0f, 4.25f, 4294967295u};
+  form_->DecimalPlaces = 2;
+  tick();
+  EXPECT_EQ(form_->LED_display->text(), dec("12.50"));
+  EXPECT_EQ(form_->MinVal->text(), dec("-1.00"));
+  EXPECT_EQ(form_->MaxVal->text(), dec("1.23457E6"));
+  EXPECT_EQ(form_->ProgressBarVal->value(), 15530);
+  form_->Checkbox_Display_mVuA->setChecked(true);
+  form_->LiveSample.BarPosition = 15529;
+  form_->LiveSample.Value = std::numeric_limits<float>::infinity();
+  tick();
+  EXPECT_EQ(form_->LED_display->text(), dec("4.25"));
+  EXPECT_EQ(form_->MinVal->text(), dec("-1.00"));
+  EXPECT_EQ(form_->ProgressBarVal->value(), 15529);
+}
+
+TEST_F(LiveViewTest, CloseRequestOnEvery51stTick) {
+  tick(50);
+  EXPECT_FALSE(form_->LogCloseRequest);
+  tick();
+  EXPECT_TRUE(form_->LogCloseRequest);
+  form_->LogCloseRequest = false;
+  tick(50);
+  EXPECT_FALSE(form_->LogCloseRequest);
+  tick();
+  EXPECT_TRUE(form_->LogCloseRequest);
+}
+
+TEST_F(LiveViewTest, RecordLampFlashesAtSlowRatesOnly) {
+  form_->ComboBox_AcquistionTime->setCurrentIndex(4);
+  form_->LED_data_save->setActive(true);
+  tick(4);
+  EXPECT_TRUE(form_->LED_data_save->isActive());
+  tick();
+  EXPECT_FALSE(form_->LED_data_save->isActive());
+  form_->ComboBox_AcquistionTime->setCurrentIndex(0);
+  form_->LED_data_save->setActive(true);
+  tick(100);
+  EXPECT_TRUE(form_->LED_data_save->isActive());
+}
+
+TEST_F(LiveViewTest, AcquisitionLampGoesOffWhileTheLinkIsDown) {
+  form_->LED_acq_active->setActive(true);
+  form_->LinkActive = true;
+  tick();
+  EXPECT_TRUE(form_->LED_acq_active->isActive());
+  form_->LinkActive = false;
+  tick();
+  EXPECT_FALSE(form_->LED_acq_active->isActive());
+}
+
+}  // namespace
+}  // namespace kl::testing
