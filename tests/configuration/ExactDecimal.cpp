@@ -38,13 +38,12 @@ class BigDecimal {
   }
 
   std::string ToString() const {
-    std::string text;
-    for (auto it = limbs_.rbegin(); it != limbs_.rend(); ++it) {
-      std::string limb = std::to_string(*it);
-      text += std::string(9 - limb.size(), '0') + limb;
+    std::string text(limbs_.size() * 9, '0');
+    std::size_t end = text.size();
+    for (std::uint32_t limb : limbs_) {
+      for (int i = 0; i < 9; ++i, limb /= 10) text[--end] = static_cast<char>('0' + limb % 10);
     }
-    const auto first = text.find_first_not_of('0');
-    return first == std::string::npos ? std::string() : text.substr(first);
+    return text;
   }
 
  private:
@@ -72,8 +71,15 @@ ExactDecimal Normalised(std::string digits, int lastPower) {
   return {digits, lastPower + static_cast<int>(digits.size()) - 1};
 }
 
-// Nearest 18-digit number, ties to even (how an exact printf of 18 digits rounds).
-ExactDecimal RoundTo18(const ExactDecimal& exact) {
+char DigitAtPower(const ExactDecimal& number, int power) {
+  const int index = number.exponent - power;
+  if (index < 0 || index >= static_cast<int>(number.digits.size())) return '0';
+  return number.digits[static_cast<std::size_t>(index)];
+}
+
+}  // namespace
+
+ExactDecimal RoundTo18Digits(const ExactDecimal& exact) {
   constexpr std::size_t kDigits = 18;
   if (exact.digits.size() <= kDigits) return exact;
   std::string kept = exact.digits.substr(0, kDigits);
@@ -85,14 +91,6 @@ ExactDecimal RoundTo18(const ExactDecimal& exact) {
   const int lastPower = exact.exponent - static_cast<int>(kDigits) + 1;
   return Normalised(kept, lastPower);
 }
-
-char DigitAtPower(const ExactDecimal& number, int power) {
-  const int index = number.exponent - power;
-  if (index < 0 || index >= static_cast<int>(number.digits.size())) return '0';
-  return number.digits[static_cast<std::size_t>(index)];
-}
-
-}  // namespace
 
 ExactDecimal ExactMagnitude(float value) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
@@ -112,10 +110,8 @@ ExactDecimal ExactMagnitude(float value) {
   return Normalised(number.ToString(), lastPower);
 }
 
-std::string ReferenceFormat(float value, unsigned decimalPlaces, const std::string& separator) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  const ExactDecimal expansion = RoundTo18(ExactMagnitude(value));
+std::string ReferenceFormat(const ExactDecimal& expansion, bool negative, unsigned decimalPlaces,
+                            const std::string& separator) {
   const int dp = static_cast<int>(decimalPlaces);
   const int unitPower = expansion.digits.empty() ? -dp : std::max(expansion.exponent - 5, -dp);
 
@@ -127,7 +123,7 @@ std::string ReferenceFormat(float value, unsigned decimalPlaces, const std::stri
   if (DigitAtPower(expansion, unitPower - 1) >= '5') units = Increment(units);
   const ExactDecimal rounded = Normalised(units, unitPower);
 
-  std::string text = !rounded.digits.empty() && value < 0 ? "-" : "";
+  std::string text = !rounded.digits.empty() && negative ? "-" : "";
   if (!rounded.digits.empty() && rounded.exponent > 5) {
     text += rounded.digits.substr(0, 1);
     if (rounded.digits.size() > 1) text += separator + rounded.digits.substr(1);

@@ -17,8 +17,12 @@ struct ExactDecimal {
 // |value| exactly: mantissa x 2^k expanded as mantissa x 2^k or mantissa x 5^-k / 10^-k.
 ExactDecimal ExactMagnitude(float value);
 
-// Value formatting done the long way from the exact expansion: 18 significant digits
-// (nearest, ties to even), one rounding at the first dropped digit, fixed or scientific text.
-std::string ReferenceFormat(float value, unsigned decimalPlaces, const std::string& separator);
+// The nearest number of 18 significant digits, ties to even (as an exact printf rounds).
+ExactDecimal RoundTo18Digits(const ExactDecimal& exact);
+
+// Value formatting done the long way from the 18-digit expansion of a finite value: one
+// rounding at the first dropped digit, then fixed or scientific text.
+std::string ReferenceFormat(const ExactDecimal& eighteenDigits, bool negative,
+                            unsigned decimalPlaces, const std::string& separator);
 
 }  // namespace kl::numbers::testing

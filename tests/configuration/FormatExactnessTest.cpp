@@ -20,6 +20,11 @@ namespace {
 
 using testing::ExactMagnitude;
 using testing::ReferenceFormat;
+using testing::RoundTo18Digits;
+
+std::string Reference(float value, unsigned decimalPlaces) {
+  return ReferenceFormat(RoundTo18Digits(ExactMagnitude(value)), value < 0, decimalPlaces, ".");
+}
 
 // A float and its neighbours, `reach` steps each way, both signs.
 void AddNeighbourhood(std::vector<float>& sample, float centre, int reach) {
@@ -79,6 +84,8 @@ std::vector<float> Sample() {
     sample.push_back(reading(random));
     sample.push_back(small(random));
   }
+  // Neighbours of the largest float reach infinity, which has no expansion.
+  std::erase_if(sample, [](float value) { return !std::isfinite(value); });
   return sample;
 }
 
@@ -90,8 +97,10 @@ TEST(FormatValueExactness, ExactExpansionOfKnownFloats) {
   EXPECT_EQ(ExactMagnitude(std::numeric_limits<float>::denorm_min()).exponent, -45);
   EXPECT_EQ(ExactMagnitude(std::numeric_limits<float>::max()).digits,
             "34028234663852885981170418348451692544");
-  EXPECT_EQ(ReferenceFormat(999999.5f, 3, "."), "1E6");
-  EXPECT_EQ(ReferenceFormat(-0.0006f, 3, "."), "-0.001");
+  EXPECT_EQ(RoundTo18Digits(ExactMagnitude(0.1f)).digits, "100000001490116119");
+  EXPECT_EQ(Reference(999999.5f, 3), "1E6");
+  EXPECT_EQ(Reference(-0.0006f, 3), "-0.001");
+  EXPECT_EQ(Reference(99999.99f, 4), "100000.0000");
 }
 
 TEST(FormatValueExactness, MatchesExactArithmeticOnSampledFloats) {
@@ -99,8 +108,9 @@ TEST(FormatValueExactness, MatchesExactArithmeticOnSampledFloats) {
   ASSERT_GT(sample.size(), 150000u);
   int mismatches = 0;
   for (const float value : sample) {
+    const auto expansion = RoundTo18Digits(ExactMagnitude(value));
     for (unsigned decimals = 0; decimals <= 4 && mismatches < 20; ++decimals) {
-      const std::string expected = ReferenceFormat(value, decimals, ",");
+      const std::string expected = ReferenceFormat(expansion, value < 0, decimals, ",");
       const std::string actual = FormatValue(value, decimals, ",");
       if (actual != expected) {
         ++mismatches;
