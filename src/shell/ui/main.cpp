@@ -25,12 +25,13 @@ std::unique_ptr<kl::hid::HidController> makeController(bool demo) {
   return std::make_unique<kl::hid::CompositeHidController>(parts);
 }
 
-int run(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  std::vector<std::string> storage;
-  for (const QString& arg : app.arguments().mid(1)) storage.push_back(arg.toStdString());
+kl::shell::CommandLine parse(const std::vector<std::string>& storage) {
   std::vector<std::string_view> args(storage.begin(), storage.end());
-  const kl::shell::CommandLine options = kl::shell::ParseCommandLine(args);
+  return kl::shell::ParseCommandLine(args);
+}
+
+// Prints help, version or an error; returns the exit code, or -1 to run the window.
+int handleOptions(const kl::shell::CommandLine& options) {
   switch (options.action) {
     case kl::shell::CommandLine::Action::Help:
       std::fputs(kl::shell::UsageText().c_str(), stdout);
@@ -44,6 +45,31 @@ int run(int argc, char* argv[]) {
     case kl::shell::CommandLine::Action::Run:
       break;
   }
+  return -1;
+}
+
+// Options that Qt itself takes start with a single dash; ours with two.
+bool isOwnOptionError(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg.rfind("--", 0) == 0 && arg != "--demo" && arg != "--help" && arg != "--version")
+      return true;
+    if (arg.empty() || arg[0] != '-') return true;
+  }
+  return false;
+}
+
+int run(int argc, char* argv[]) {
+  // Help, version and errors in our own options need no display: answer them before Qt starts.
+  const std::vector<std::string> raw(argv + 1, argv + argc);
+  const kl::shell::CommandLine early = parse(raw);
+  if (early.action != kl::shell::CommandLine::Action::Error || isOwnOptionError(raw)) {
+    if (const int code = handleOptions(early); code >= 0) return code;
+  }
+  QApplication app(argc, argv);
+  std::vector<std::string> storage;
+  for (const QString& arg : app.arguments().mid(1)) storage.push_back(arg.toStdString());
+  const kl::shell::CommandLine options = parse(storage);
+  if (const int code = handleOptions(options); code >= 0) return code;
   const kl::shell::AppPaths paths = kl::shell::ResolveAppPaths(
       QCoreApplication::applicationDirPath().toStdString(),
       QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
