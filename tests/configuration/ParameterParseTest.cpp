@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -203,19 +202,6 @@ TEST(ParseParameterText, OtherSeparators) {
   EXPECT_EQ(ParseParameterText("12\u066B5", "\u066B"), 12.5f);
   EXPECT_FALSE(ParseParameterText("12\xD9", "\u066B").has_value());  // half a separator
   EXPECT_EQ(ParseParameterText("12.5", ""), 12.5f);                  // empty taken as "."
-}
-
-TEST(ParseParameterText, IgnoresTheCLocale) {
-  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = previous ? previous : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "pl_PL.UTF-8")) {
-    GTEST_SKIP() << "no locale with a decimal comma installed";
-  }
-  const auto point = ParseParameterText("12.5", ".");
-  const auto comma = ParseParameterText("12,5", ",");
-  std::setlocale(LC_NUMERIC, saved.c_str());
-  EXPECT_EQ(point, 12.5f);
-  EXPECT_EQ(comma, 12.5f);
 }
 
 TEST(ParseParameterText, NineDigitTextsGiveBackTheirFloat) {

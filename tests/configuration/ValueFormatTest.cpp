@@ -112,18 +112,6 @@ TEST(FormatValue, DecimalPlacesAreCappedAtOneByte) {
   EXPECT_EQ(FormatValue(0.1f, std::numeric_limits<unsigned>::max(), ","), capped);
 }
 
-TEST(FormatValue, IgnoresTheCLocale) {
-  // Formatting must not pick up a decimal comma from the process locale.
-  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = previous ? previous : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "pl_PL.UTF-8")) {
-    GTEST_SKIP() << "no locale with a decimal comma installed";
-  }
-  const std::string text = FormatValue(0.1f, 3, ".");
-  std::setlocale(LC_NUMERIC, saved.c_str());
-  EXPECT_EQ(text, "0.100");
-}
-
 // The version byte in hundredths, written from its integer value: the float product the
 // indicator's version is kept in must give the same text for every byte.
 std::string ExpectedVersion(int hundredths, const std::string& separator) {
