@@ -4,12 +4,15 @@
 
 #include <cstdint>
 
+#include "device/protocol/Reports.h"
+
 namespace kl::acquisition {
 
-inline constexpr std::uint8_t kIoPk1 = 0x01;
-inline constexpr std::uint8_t kIoPk2 = 0x02;
-inline constexpr std::uint8_t kIoDin1 = 0x04;
-inline constexpr std::uint8_t kIoDin2 = 0x08;
+// The status bits of a measurement report.
+inline constexpr std::uint8_t kIoPk1 = device::kIoRelay1;
+inline constexpr std::uint8_t kIoPk2 = device::kIoRelay2;
+using device::kIoDin1;
+using device::kIoDin2;
 
 struct SchedulerInput {
   bool recordingOn = false;  // the recording check box

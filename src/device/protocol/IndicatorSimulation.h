@@ -41,10 +41,4 @@ bool RelayOn(bool above, std::int8_t pkMode);
 // DIN1 (bit 2) and DIN2 (bit 3) of the status byte at `seconds`.
 IoStatus DigitalInputsAt(double seconds);
 
-// Status bits.
-inline constexpr IoStatus kIoRelay1 = 0x01;
-inline constexpr IoStatus kIoRelay2 = 0x02;
-inline constexpr IoStatus kIoDin1 = 0x04;
-inline constexpr IoStatus kIoDin2 = 0x08;
-
 }  // namespace kl::device

@@ -33,8 +33,12 @@ struct LiveSample {
   std::uint32_t BarPosition = 0;
 };
 
-// Bit 0 relay PK1, bit 1 relay PK2, bit 2 DIN1, bit 3 DIN2.
+// Bit 0 relay PK1, bit 1 relay PK2, bit 2 DIN1, bit 3 DIN2; a set bit means on.
 using IoStatus = std::uint8_t;
+inline constexpr IoStatus kIoRelay1 = 0x01;
+inline constexpr IoStatus kIoRelay2 = 0x02;
+inline constexpr IoStatus kIoDin1 = 0x04;
+inline constexpr IoStatus kIoDin2 = 0x08;
 
 struct Measurement {
   IoStatus io = 0;
