@@ -133,7 +133,9 @@ TEST_F(DeviceLinkTest, AcknowledgementsShowTheirTextAndAskForTheConfiguration) {
     EXPECT_EQ(form_->StatusBar->panelText(0), c.text);
     const auto reports = written(indicator);
     ASSERT_EQ(reports.size(), c.requests) << int(c.code);
-    if (c.requests) EXPECT_EQ(reports[0][1], kl::device::CMD_CONFIG);
+    if (c.requests) {
+      EXPECT_EQ(reports[0][1], kl::device::CMD_CONFIG);
+    }
   }
 }
 
