@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "RobustnessSupport.h"
 
@@ -44,6 +43,10 @@ TEST(Kill, NoRecordedLineIsLostOnSigkill) {
   app.setWorkingDirectory(dir.path());
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  // Only used by a ThreadSanitizer build: Qt's own locking is invisible to the tool.
+  const QString tsan = env.value("TSAN_OPTIONS");
+  env.insert("TSAN_OPTIONS",
+             tsan + (tsan.isEmpty() ? "" : ":") + "suppressions=" KL_QT_TSAN_SUPPRESSIONS);
   app.setProcessEnvironment(env);
   app.setProcessChannelMode(QProcess::MergedChannels);
   app.start();
@@ -51,9 +54,8 @@ TEST(Kill, NoRecordedLineIsLostOnSigkill) {
 
   QElapsedTimer waited;
   waited.start();
-  while (LineCount(log) < kWantedRecords && app.state() == QProcess::Running &&
-         waited.elapsed() < kStartTimeoutMs) {
-    QThread::msleep(20);
+  while (LineCount(log) < kWantedRecords && waited.elapsed() < kStartTimeoutMs) {
+    if (app.waitForFinished(20)) break;  // also keeps the process state current
   }
   ASSERT_EQ(app.state(), QProcess::Running) << app.readAll().toStdString();
   ASSERT_EQ(::kill(pid_t(app.processId()), SIGKILL), 0);

@@ -59,7 +59,9 @@ TEST(LongRun, AnHourAtEveryRate) {
     const std::string fileName = dir.filePath(QString("rate%1.csv").arg(rateIndex)).toStdString();
     const std::int64_t growth = RecordAnHour(rateIndex, fileName);
     // The first run warms the allocator and the stream up; the others must not grow.
-    if (rateIndex > 0 && !kAllocatorKeepsFreedMemory) EXPECT_LT(growth, kMemoryGrowthLimit);
+    if (rateIndex > 0 && !kAllocatorKeepsFreedMemory) {
+      EXPECT_LT(growth, kMemoryGrowthLimit);
+    }
 
     const std::uint32_t every = std::max<std::uint32_t>(DivisorForRateIndex(rateIndex), 1);
     const auto records = ParseLogFile(fileName);
@@ -93,7 +95,9 @@ TEST_F(WindowLongRun, AnHourAtOnePerSecond) {
     if (report % 10 == 9) form_->DisplayTimerTimer(nullptr);
   }
   const std::int64_t growth = ResidentBytes() - before;
-  if (!kAllocatorKeepsFreedMemory) EXPECT_LT(growth, kMemoryGrowthLimit);
+  if (!kAllocatorKeepsFreedMemory) {
+    EXPECT_LT(growth, kMemoryGrowthLimit);
+  }
   QTest::mouseClick(form_->Checkbox_Acquistion, Qt::LeftButton);
   const auto records = ParseLogFile(path("hour.csv").toStdString());
   ASSERT_EQ(records.size(), 3600u);
