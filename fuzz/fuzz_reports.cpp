@@ -10,6 +10,7 @@
 //   40 00 | 81 00 00 C0 3F ... -> a 64-byte report 01 81 00 00 C0 3F ... 00
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -58,7 +59,11 @@ void CheckConfiguration(Bytes data) {
   if (!config) return;
   CheckReencodes(data, EncodeConfigReport(*config), CMD_CONFIG, {3, 9});
   // What the handler shows: the version text and every float with the report's decimals.
-  FUZZ_CHECK(!kl::numbers::FormatVersion(config->Version, kSeparator).empty());
+  // The version text has 3 significant digits and reads back as a number.
+  const std::string version = kl::numbers::FormatVersion(config->Version, kSeparator);
+  const std::optional<float> versionRead = kl::numbers::ParseParameterText(version, kSeparator);
+  const float hundredths = float(config->Version) * 0.01f;
+  FUZZ_CHECK(versionRead && std::fabs(*versionRead - hundredths) <= 0.005f * std::fabs(hundredths));
   const auto decimals = static_cast<std::uint8_t>(config->DecimalPlaces);
   for (const float v :
        {config->UHi, config->ULo, config->PHi, config->PLo, config->P1, config->P2, config->P3H}) {
