@@ -7,7 +7,7 @@
 namespace kl::acquisition {
 
 struct Rate {
-  const char* label;     // entry of the rate list (fixed, not translated)
+  const char* label;      // entry of the rate list (fixed, not translated)
   std::uint32_t divisor;  // measurement reports per timed record (0 and 1: every report)
 };
 

@@ -26,12 +26,6 @@ std::uint8_t indexByte(const QComboBox* list) {
 
 }  // namespace
 
-void TForm1::setFieldColour(QLineEdit* field, const QColor& colour) {
-  QPalette pal = field->palette();
-  pal.setColor(QPalette::Base, colour);
-  field->setPalette(pal);
-}
-
 void TForm1::ShowConfiguration(const DeviceConfig& config) {
   selectIfWithin(ComboBoxDisplay, config.LedBrightness, 0, 9);
   CheckBox_Beep->setChecked(config.Beep);

@@ -23,7 +23,8 @@ struct HidDeviceInfo {
 
 // Receives one input report: its report ID (0 when the device uses none) and the data bytes
 // that follow it. Runs on the owner's thread, one report at a time, in arrival order.
-using ReportHandler = std::function<void(std::uint8_t reportId, std::span<const std::uint8_t> data)>;
+using ReportHandler =
+    std::function<void(std::uint8_t reportId, std::span<const std::uint8_t> data)>;
 
 // A device taken for use. Destroying it releases it: when the destructor returns, its
 // reader has stopped and no further report of it reaches a handler.

@@ -47,11 +47,11 @@ struct Measurement {
 
 // What an input report asks of the program, by its code (data byte 0).
 enum class ReportKind {
-  Configuration,        // 0x1E
-  Measurement,          // 0x20
-  AckWithConfigRequest, // 0x81, 0x82, 0x83, 0x92
-  AckMinMaxReset,       // 0x91
-  Ignored,              // anything else, 0x84 included, and an empty report
+  Configuration,         // 0x1E
+  Measurement,           // 0x20
+  AckWithConfigRequest,  // 0x81, 0x82, 0x83, 0x92
+  AckMinMaxReset,        // 0x91
+  Ignored,               // anything else, 0x84 included, and an empty report
 };
 ReportKind ClassifyReport(std::span<const std::uint8_t> data);
 

@@ -17,12 +17,6 @@ using namespace kl::shell;
 
 namespace {
 
-void paint(QLineEdit* field, const QColor& colour) {
-  QPalette pal = field->palette();
-  pal.setColor(QPalette::Base, colour);
-  field->setPalette(pal);
-}
-
 // Four upper-case hexadecimal digits.
 QString hex4(std::uint16_t value) {
   return QString::number(value, 16).rightJustified(4, QLatin1Char('0')).toUpper();
@@ -40,13 +34,13 @@ void TForm1::releaseDevices() {
 void TForm1::showConnected() {
   StatusBar->setPanelText(1, Translate(kStatusBarConnect.key, kStatusBarConnect.fallback));
   USBCOM_Status->setText(Translate(kUsbStatusConnect.key, kUsbStatusConnect.fallback));
-  paint(USBCOM_Status, kl::ui::kColourConnected);
+  setFieldColour(USBCOM_Status, kl::ui::kColourConnected);
 }
 
 void TForm1::showNotConnected() {
   StatusBar->setPanelText(1, Translate(kStatusBarDisconnect.key, kStatusBarDisconnect.fallback));
   USBCOM_Status->setText(Translate(kUsbStatusNoConnect.key, kUsbStatusNoConnect.fallback));
-  paint(USBCOM_Status, kl::ui::kColourOffRed);
+  setFieldColour(USBCOM_Status, kl::ui::kColourOffRed);
 }
 
 void TForm1::subscribe(kl::hid::HidDevice* device) {

@@ -165,6 +165,12 @@ QString TForm1::formatValue(double value) const {
   return QString::fromStdString(kl::numbers::FormatValue(value, DecimalPlaces, decimalSeparator_));
 }
 
+void TForm1::setFieldColour(QLineEdit* field, const QColor& colour) {
+  QPalette pal = field->palette();
+  pal.setColor(QPalette::Base, colour);
+  field->setPalette(pal);
+}
+
 void TForm1::showException(const QString& message) {
   showMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(), message,
                  QMessageBox::Ok, QMessageBox::Ok);
