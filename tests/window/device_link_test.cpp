@@ -36,6 +36,7 @@ TEST_F(DeviceLinkTest, IndicatorPresentAtStartIsConnectedByTheFirstScan) {
   EXPECT_EQ(form_->USBCOM_Status->text(), "Polaczono z KL709R ver.1" + separator + "01");
   EXPECT_EQ(statusColour(), kGreen);
   EXPECT_EQ(form_->StatusBar->panelText(1), "Polaczony");
+  EXPECT_EQ(form_->FirmwareVersion, static_cast<float>(101 * 0.01));
   // The configuration request: report ID, code, zeros to the output report length.
   const auto reports = written(indicator);
   ASSERT_EQ(reports.size(), 1u);
