@@ -98,8 +98,10 @@ void TForm1::buildTopStrip() {
   PageControl1->setIconSize(QSize(32, 32));
   PageControl1->setDocumentMode(true);
   PageControl1->tabBar()->setDrawBase(false);
-  setTextColour(PageControl1->tabBar(), QPalette::ButtonText,
-                palette().color(QPalette::Active, QPalette::Highlight));
+  // Tab captions in the colour of an active title bar.
+  const QColor titleColour = palette().color(QPalette::Active, QPalette::Highlight);
+  setTextColour(PageControl1->tabBar(), QPalette::ButtonText, titleColour);
+  setTextColour(PageControl1->tabBar(), QPalette::WindowText, titleColour);
   PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { height: 40px; padding: 0 8px; }"));
 
   StatusBar = new StatusPanels(450, this);
