@@ -94,7 +94,7 @@ class WindowTest : public ::testing::Test {
     }
   }
 
-  // Output reports written to the device, as frames (report ID dropped, trailing zeros kept).
+  // Output reports written to the device, whole (report ID first).
   static std::vector<std::vector<std::uint8_t>> written(
       const std::shared_ptr<kl::hid::VirtualHidDevice>& device) {
     return device->writtenReports();

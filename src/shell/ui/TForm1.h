@@ -126,7 +126,6 @@ class TForm1 : public QWidget {
   // The decimal separator of the user's locale, used by every number read or written.
   const std::string& decimalSeparator() const { return decimalSeparator_; }
   int applyLanguageRuns() const { return applyLanguageRuns_; }
-  kl::hid::HidController* controller() const { return controller_.get(); }
 
   // ---- Controls (objectName = member name)
   // Top strip
