@@ -24,6 +24,16 @@ inline constexpr std::size_t kSaveOthersLength = 3;
 inline constexpr std::size_t kResetMinMaxLength = 1;
 inline constexpr std::size_t kFactoryLength = 1;
 
+// Positions of the fields in the command frames (the code is at 0). The program writes them,
+// the indicator reads them.
+namespace field {
+inline constexpr std::size_t kPkP1 = 1, kPkP2 = 5, kPkP3H = 9, kPkMode = 13;
+inline constexpr std::size_t kMeasInputMode = 1, kMeasFilter = 2, kMeasDecimals = 3;
+inline constexpr std::size_t kMeasULo = 4, kMeasUHi = 8, kMeasPLo = 12, kMeasPHi = 16;
+inline constexpr std::size_t kRs485Baud = 1, kRs485Address = 2;
+inline constexpr std::size_t kOthersBeep = 1, kOthersBrightness = 2;
+}  // namespace field
+
 // Every output report starts with this report ID.
 inline constexpr std::uint8_t kOutputReportId = 0x01;
 // Size of the one command buffer; a frame is at most kCommandFrameSize - 1 bytes.

@@ -156,10 +156,10 @@ std::size_t EncodeConfigRequest(CommandFrame& frame) {
 
 std::size_t EncodeSavePk(CommandFrame& frame, float p1, float p2, float p3h, std::uint8_t pkMode) {
   frame[0] = CMD_SAVE_PK;
-  WriteFloatLE(&frame[1], p1);
-  WriteFloatLE(&frame[5], p2);
-  WriteFloatLE(&frame[9], p3h);
-  frame[13] = pkMode;
+  WriteFloatLE(&frame[field::kPkP1], p1);
+  WriteFloatLE(&frame[field::kPkP2], p2);
+  WriteFloatLE(&frame[field::kPkP3H], p3h);
+  frame[field::kPkMode] = pkMode;
   return kSavePkLength;
 }
 
@@ -167,28 +167,28 @@ std::size_t EncodeSaveMeasure(CommandFrame& frame, std::uint8_t inputMode, std::
                               std::uint8_t decimalPlaces, float uLo, float uHi, float pLo,
                               float pHi) {
   frame[0] = CMD_SAVE_MEASURE;
-  frame[1] = inputMode;
-  frame[2] = filter;
-  frame[3] = decimalPlaces;
-  WriteFloatLE(&frame[4], uLo);
-  WriteFloatLE(&frame[8], uHi);
-  WriteFloatLE(&frame[12], pLo);
-  WriteFloatLE(&frame[16], pHi);
+  frame[field::kMeasInputMode] = inputMode;
+  frame[field::kMeasFilter] = filter;
+  frame[field::kMeasDecimals] = decimalPlaces;
+  WriteFloatLE(&frame[field::kMeasULo], uLo);
+  WriteFloatLE(&frame[field::kMeasUHi], uHi);
+  WriteFloatLE(&frame[field::kMeasPLo], pLo);
+  WriteFloatLE(&frame[field::kMeasPHi], pHi);
   return kSaveMeasureLength;
 }
 
 std::size_t EncodeSaveRs485(CommandFrame& frame, std::uint8_t baudRateIndex,
                             std::uint8_t modbusAddress) {
   frame[0] = CMD_SAVE_RS485;
-  frame[1] = baudRateIndex;
-  frame[2] = modbusAddress;
+  frame[field::kRs485Baud] = baudRateIndex;
+  frame[field::kRs485Address] = modbusAddress;
   return kSaveRs485Length;
 }
 
 std::size_t EncodeSaveOthers(CommandFrame& frame, std::uint8_t beep, std::uint8_t ledBrightness) {
   frame[0] = CMD_SAVE_OTHERS;
-  frame[1] = beep;
-  frame[2] = ledBrightness;
+  frame[field::kOthersBeep] = beep;
+  frame[field::kOthersBrightness] = ledBrightness;
   return kSaveOthersLength;
 }
 

@@ -87,28 +87,28 @@ void VirtualIndicatorModel::handleOutputReport(std::span<const std::uint8_t> rep
       replies_.push_back(EncodeConfigReport(config_));
       return;
     case CMD_SAVE_PK:
-      config_.P1 = ReadFloatLE(&f[1]);
-      config_.P2 = ReadFloatLE(&f[5]);
-      config_.P3H = ReadFloatLE(&f[9]);
-      config_.PkMode = SignedByte(f[13]);
+      config_.P1 = ReadFloatLE(&f[field::kPkP1]);
+      config_.P2 = ReadFloatLE(&f[field::kPkP2]);
+      config_.P3H = ReadFloatLE(&f[field::kPkP3H]);
+      config_.PkMode = SignedByte(f[field::kPkMode]);
       break;
     case CMD_SAVE_MEASURE:
-      config_.InputMode = f[1] != 0;
-      config_.Filter = SignedByte(f[2]);
-      config_.DecimalPlaces = SignedByte(f[3]);
-      config_.ULo = ReadFloatLE(&f[4]);
-      config_.UHi = ReadFloatLE(&f[8]);
-      config_.PLo = ReadFloatLE(&f[12]);
-      config_.PHi = ReadFloatLE(&f[16]);
+      config_.InputMode = f[field::kMeasInputMode] != 0;
+      config_.Filter = SignedByte(f[field::kMeasFilter]);
+      config_.DecimalPlaces = SignedByte(f[field::kMeasDecimals]);
+      config_.ULo = ReadFloatLE(&f[field::kMeasULo]);
+      config_.UHi = ReadFloatLE(&f[field::kMeasUHi]);
+      config_.PLo = ReadFloatLE(&f[field::kMeasPLo]);
+      config_.PHi = ReadFloatLE(&f[field::kMeasPHi]);
       break;
     case CMD_SAVE_RS485:
-      config_.BaudRateIndex = SignedByte(f[1]);
-      config_.ModbusAddress = SignedByte(f[2]);
+      config_.BaudRateIndex = SignedByte(f[field::kRs485Baud]);
+      config_.ModbusAddress = SignedByte(f[field::kRs485Address]);
       break;
     case CMD_SAVE_OTHERS:
       // Applied silently: the program does not handle an answer to this one.
-      config_.Beep = f[1] != 0;
-      config_.LedBrightness = SignedByte(f[2]);
+      config_.Beep = f[field::kOthersBeep] != 0;
+      config_.LedBrightness = SignedByte(f[field::kOthersBrightness]);
       return;
     case CMD_RESET_MINMAX:
       // Minimum and maximum start again from the current reading.
