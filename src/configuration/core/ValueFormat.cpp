@@ -136,9 +136,13 @@ std::string FormatValue(double value, unsigned decimalPlaces, std::string_view s
   return out;
 }
 
+float FirmwareVersionValue(std::int8_t versionHundredths) {
+  return static_cast<float>(versionHundredths * 0.01);
+}
+
 std::string FormatVersion(std::int8_t versionHundredths, std::string_view separator) {
-  // The indicator's version is kept as this float product, so the text is made from it.
-  const float version = static_cast<float>(versionHundredths) * 0.01f;
+  // The text is made from the version as the program keeps it.
+  const float version = FirmwareVersionValue(versionHundredths);
   char text[32];
   const auto end = std::to_chars(text, text + sizeof text, static_cast<double>(version),
                                  std::chars_format::general, kVersionDigits)

@@ -20,6 +20,10 @@ inline constexpr unsigned kMaxDecimalPlaces = 255;
 // An empty separator is taken as ".".
 std::string FormatValue(double value, unsigned decimalPlaces, std::string_view separator);
 
+// The firmware version as the program keeps it: the version byte times 0.01, rounded once
+// to single precision (101 gives 1.01f).
+float FirmwareVersionValue(std::int8_t versionHundredths);
+
 // General format with at most 3 significant digits, trailing zeros and a bare separator
 // dropped: the firmware version byte 101 gives "1.01", 120 "1.2", 100 "1", -1 "-0.01".
 std::string FormatVersion(std::int8_t versionHundredths, std::string_view separator);

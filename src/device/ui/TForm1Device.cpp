@@ -117,11 +117,8 @@ void TForm1::DeviceDataReceived(kl::hid::HidDevice*, std::uint8_t,
     case ReportKind::Configuration: {
       const std::optional<DeviceConfig> config = DecodeConfigReport(data);
       if (!config) return;  // shorter than its layout: ignored
-      FirmwareVersion = static_cast<float>(config->Version * 0.01);  // the product, rounded once
-      USBCOM_Status->setText(
-          Translate(kUsbStatusConnect.key, kUsbStatusConnect.fallback) +
-          QString::fromLatin1(kVersionPrefix) +
-          QString::fromStdString(kl::numbers::FormatVersion(config->Version, decimalSeparator())));
+      USBCOM_Status->setText(connectedTextWithVersion(config->Version));
+      FirmwareVersion = kl::numbers::FirmwareVersionValue(config->Version);
       ShowConfiguration(*config);
       return;
     }

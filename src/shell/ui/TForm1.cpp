@@ -85,7 +85,7 @@ void TForm1::FormCreate(QObject*) {
     if (n < 99) ComboBoxModbusAddress->addItem(QString::number(n + 1));
   }
   // 5.-7. The language.
-  LanguageName = ComboBoxLanguage->currentIndex() < 0 ? QString() : ComboBoxLanguage->currentText();
+  LanguageName = ComboBoxLanguage->currentText();  // empty when nothing is selected
   LanguageFile_ = std::make_unique<kl::shell::LanguageFile>(paths_.languageFile);
   ApplyLanguage();
   // 8.-10.

@@ -266,6 +266,7 @@ class TForm1 : public QWidget {
   void connectHandlers();
   void applyTextTo(QWidget* control, const QString& text, int target);
   QString connectionText() const;
+  QString connectedTextWithVersion(std::int8_t versionHundredths) const;
   void showConnected();
   void showNotConnected();
   void releaseDevices();

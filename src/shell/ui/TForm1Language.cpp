@@ -28,10 +28,15 @@ QString TForm1::connectionText() const {
   if (DeviceReady == 0) {
     return Translate(kUsbStatusNoConnectOnLanguage.key, kUsbStatusNoConnectOnLanguage.fallback);
   }
-  const auto hundredths = static_cast<std::int8_t>(std::lround(FirmwareVersion * 100.0f));
+  // FirmwareVersion holds a version byte times 0.01: rounding gives the byte back exactly.
+  return connectedTextWithVersion(static_cast<std::int8_t>(std::lround(FirmwareVersion * 100.0f)));
+}
+
+QString TForm1::connectedTextWithVersion(std::int8_t versionHundredths) const {
+  using namespace kl::shell;
   return Translate(kUsbStatusConnect.key, kUsbStatusConnect.fallback) +
          QString::fromLatin1(kVersionPrefix) +
-         QString::fromStdString(kl::numbers::FormatVersion(hundredths, decimalSeparator_));
+         QString::fromStdString(kl::numbers::FormatVersion(versionHundredths, decimalSeparator_));
 }
 
 void TForm1::applyTextTo(QWidget* control, const QString& text, int target) {
@@ -65,6 +70,6 @@ void TForm1::ApplyLanguage() {
 }
 
 void TForm1::ComboBoxLanguageChange(QObject*) {
-  LanguageName = ComboBoxLanguage->currentIndex() < 0 ? QString() : ComboBoxLanguage->currentText();
+  LanguageName = ComboBoxLanguage->currentText();  // empty when nothing is selected
   ApplyLanguage();
 }
