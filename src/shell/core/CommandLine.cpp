@@ -38,6 +38,7 @@ CommandLine Failure(std::string_view what, std::string_view arg) {
   result.action = CommandLine::Action::Error;
   result.error =
       std::string(kExecutableName) + ": " + std::string(what) + " '" + Printable(arg) + "'";
+  result.argument = std::string(arg);
   return result;
 }
 

@@ -11,7 +11,8 @@ struct CommandLine {
   enum class Action { Run, Help, Version, Error };
   Action action = Action::Run;
   bool demo = false;
-  std::string error;  // one line, for Action::Error
+  std::string error;     // one line, for Action::Error
+  std::string argument;  // the argument the error is about
 };
 
 // args without the program name.

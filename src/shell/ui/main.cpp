@@ -48,21 +48,17 @@ int handleOptions(const kl::shell::CommandLine& options) {
   return -1;
 }
 
-// Options that Qt itself takes start with a single dash; ours with two.
-bool isOwnOptionError(const std::vector<std::string>& args) {
-  for (const std::string& arg : args) {
-    if (arg.rfind("--", 0) == 0 && arg != "--demo" && arg != "--help" && arg != "--version")
-      return true;
-    if (arg.empty() || arg[0] != '-') return true;
-  }
-  return false;
+// Qt takes options of its own, each written with a single dash (-platform, -style ...).
+bool mayBeQtOption(const std::string& arg) {
+  return arg.size() > 1 && arg[0] == '-' && arg[1] != '-';
 }
 
 int run(int argc, char* argv[]) {
   // Help, version and errors in our own options need no display: answer them before Qt starts.
   const std::vector<std::string> raw(argv + 1, argv + argc);
   const kl::shell::CommandLine early = parse(raw);
-  if (early.action != kl::shell::CommandLine::Action::Error || isOwnOptionError(raw)) {
+  // An error about what may be a Qt option is decided once Qt has taken its own options.
+  if (early.action != kl::shell::CommandLine::Action::Error || !mayBeQtOption(early.argument)) {
     if (const int code = handleOptions(early); code >= 0) return code;
   }
   QApplication app(argc, argv);
