@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 
 // The language file's name; it lies beside the executable or in the data folder.
 constexpr const char* kLanguageFileName = "lang.ini";
-// The data folder below the installation prefix.
-constexpr const char* kDataSubdir = "share/kl709r-pc";
+// The data folder below the installation prefix, as the install rules place it.
+constexpr const char* kDataSubdir = KL_DATA_SUBDIR;
 
 bool IsWritableDir(const fs::path& dir) {
   return !dir.empty() && ::access(dir.c_str(), W_OK) == 0;
