@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "device/hid/ReportChannel.h"
-#include "device/hid/VirtualHid.h"
+#include "device/virtual/VirtualHid.h"
 #include "device/protocol/Commands.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "FuzzSupport.h"
 #include "device/protocol/Commands.h"
-#include "device/protocol/ReportDescriptor.h"
+#include "device/hid/ReportDescriptor.h"
 
 namespace {
 
@@ -97,8 +97,8 @@ Expected Walk(std::span<const std::uint8_t> d) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxDescriptorSize) return 0;
   const std::span<const std::uint8_t> descriptor(data, size);
-  const std::optional<std::size_t> length = kl::device::OutputReportLength(descriptor);
-  const bool usesIds = kl::device::UsesReportIds(descriptor);
+  const std::optional<std::size_t> length = kl::hid::OutputReportLength(descriptor);
+  const bool usesIds = kl::hid::UsesReportIds(descriptor);
 
   if (length) FUZZ_CHECK(*length >= 1 && *length <= kl::device::kMaxReportLength);
   const Expected expected = Walk(descriptor);

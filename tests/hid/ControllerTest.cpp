@@ -8,7 +8,8 @@
 
 #include "HidTestSupport.h"
 #include "device/hid/DeviceChangeWatch.h"
-#include "device/hid/VirtualHid.h"
+#include "device/hid/CompositeHidController.h"
+#include "device/virtual/VirtualHid.h"
 #include "device/protocol/Commands.h"
 
 namespace kl::hid::test {

@@ -12,7 +12,7 @@
 #include "HidTestSupport.h"
 #include "device/hid/ReportChannel.h"
 #include "device/hid/ReportReader.h"
-#include "device/hid/VirtualHid.h"
+#include "device/virtual/VirtualHid.h"
 
 namespace kl::hid::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "RobustnessSupport.h"
-#include "device/hid/VirtualHid.h"
+#include "device/virtual/VirtualHid.h"
 #include "device/protocol/Commands.h"
 #include "window/WindowFixture.h"
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "device/hid/VirtualHid.h"
+#include "device/virtual/VirtualHid.h"
 #include "shell/ui/TForm1.h"
 #include "shell/ui/Widgets.h"
 

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "device/hid/VirtualHid.h"
+#include "device/virtual/VirtualHid.h"
 #include "shell/ui/TForm1.h"
 
 int main(int argc, char* argv[]) {

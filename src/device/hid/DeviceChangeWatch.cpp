@@ -16,18 +16,6 @@ namespace {
 constexpr const char* kUdevControlSocket = "/run/udev/control";
 }  // namespace
 
-void QueueDeviceChange(HidController* controller, bool& pending) {
-  if (pending) return;
-  pending = true;
-  QMetaObject::invokeMethod(
-      controller,
-      [controller, &pending] {
-        pending = false;
-        emit controller->deviceChange();
-      },
-      Qt::QueuedConnection);
-}
-
 PollingChangeWatcher::PollingChangeWatcher(ListPaths listPaths, int intervalMs, QObject* parent)
     : QObject(parent), listPaths_(std::move(listPaths)), last_(sortedListing()) {
   connect(&timer_, &QTimer::timeout, this, &PollingChangeWatcher::poll);

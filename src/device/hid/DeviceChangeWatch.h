@@ -14,10 +14,6 @@ class QSocketNotifier;
 
 namespace kl::hid {
 
-// Queues one deviceChange of controller from the event loop, unless one is queued already
-// (pending says so; the controller owns it). Several changes before the loop runs give one.
-void QueueDeviceChange(HidController* controller, bool& pending);
-
 // How long udev events are gathered into one change (one event arrives per device node).
 inline constexpr int kUdevCoalesceMs = 250;
 // How often the enumeration is compared when no udev daemon sends events.

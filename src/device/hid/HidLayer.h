@@ -62,6 +62,17 @@ class HidController : public QObject {
   // Raised on the owner's thread once shortly after creation (from the event loop, never
   // from the constructor) and after every arrival or removal of a HID device.
   void deviceChange();
+
+ protected:
+  // Queues one deviceChange from the event loop, unless one is queued already: several
+  // changes before the loop runs give one notification.
+  void scheduleDeviceChange();
+
+ private:
+  bool changePending_ = false;
 };
+
+// The real HID devices of this machine (hidapi with arrival and removal from udev).
+std::unique_ptr<HidController> CreateSystemHidController(QObject* parent = nullptr);
 
 }  // namespace kl::hid

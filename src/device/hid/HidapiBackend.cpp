@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "device/hid/HidrawSysfs.h"
-#include "device/protocol/ReportDescriptor.h"
+#include "device/hid/ReportDescriptor.h"
 
 namespace kl::hid {
 
@@ -71,8 +71,8 @@ HidapiDevice::HidapiDevice(std::shared_ptr<HidapiLibrary> library, HidapiEntry e
     : library_(std::move(library)), entry_(std::move(entry)) {
   if (library_->ready()) handle_ = hid_open_path(entry_.path.c_str());
   if (const auto descriptor = ReadHidrawReportDescriptor(entry_.path)) {
-    outputReportLength_ = device::OutputReportLength(*descriptor);
-    usesReportIds_ = device::UsesReportIds(*descriptor);
+    outputReportLength_ = OutputReportLength(*descriptor);
+    usesReportIds_ = UsesReportIds(*descriptor);
   }
 }
 

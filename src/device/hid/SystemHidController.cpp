@@ -4,7 +4,7 @@
 
 #include "device/hid/DeviceChangeWatch.h"
 #include "device/hid/HidapiBackend.h"
-#include "device/hid/VirtualHid.h"
+#include "device/hid/HidLayer.h"
 
 namespace kl::hid {
 
@@ -21,7 +21,7 @@ class SystemHidController : public HidController {
   explicit SystemHidController(QObject* parent)
       : HidController(parent), library_(HidapiLibrary::Acquire()) {
     watchDeviceChanges();
-    QueueDeviceChange(this, changePending_);  // the first change, from the event loop
+    scheduleDeviceChange();  // the first change, from the event loop
   }
 
   void enumerate(const std::function<bool(const HidDeviceInfo&, int)>& visit) override {
@@ -53,7 +53,6 @@ class SystemHidController : public HidController {
 
   std::shared_ptr<HidapiLibrary> library_;
   std::vector<HidapiEntry> listing_;  // as of the last enumerate
-  bool changePending_ = false;
 };
 
 }  // namespace

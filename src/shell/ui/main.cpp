@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "device/hid/VirtualHid.h"
+#include "device/hid/CompositeHidController.h"
+#include "device/virtual/VirtualHid.h"
 #include "shell/core/AppPaths.h"
 #include "shell/core/CommandLine.h"
 #include "shell/ui/TForm1.h"

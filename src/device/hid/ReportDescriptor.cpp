@@ -12,14 +12,14 @@
 // is ceil(bits / 8) + 1 (the report-ID byte, counted even when the device uses none).
 // Vendor 64-byte OUT without IDs: ... 75 08 95 40 91 02 ... -> 65 bytes.
 
-#include "device/protocol/ReportDescriptor.h"
+#include "device/hid/ReportDescriptor.h"
 
 #include <algorithm>
 #include <array>
 
 #include "device/protocol/Commands.h"
 
-namespace kl::device {
+namespace kl::hid {
 namespace {
 
 constexpr std::uint8_t kLongItemPrefix = 0xFE;
@@ -34,7 +34,7 @@ constexpr std::uint8_t kTagPop = 0xB4;
 constexpr std::size_t kMaxPushDepth = 4;
 constexpr std::size_t kReportIdCount = 256;
 // Longest report body in bits, report-ID byte excluded.
-constexpr std::uint64_t kMaxReportBits = (kMaxReportLength - 1) * 8;
+constexpr std::uint64_t kMaxReportBits = (device::kMaxReportLength - 1) * 8;
 
 struct GlobalState {
   std::uint32_t reportSize = 0;
@@ -148,4 +148,4 @@ bool UsesReportIds(std::span<const std::uint8_t> descriptor) {
   return false;
 }
 
-}  // namespace kl::device
+}  // namespace kl::hid

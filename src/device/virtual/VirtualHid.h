@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "device/hid/HidLayer.h"
-#include "device/protocol/VirtualIndicatorModel.h"
+#include "device/virtual/VirtualIndicatorModel.h"
 
 namespace kl::hid {
 
@@ -105,29 +105,8 @@ class VirtualHidController : public HidController {
   std::unique_ptr<HidDevice> checkOutByIndex(int index) override;
 
  private:
-  void scheduleDeviceChange();
   std::vector<std::shared_ptr<VirtualHidDevice>> devices_;
   std::vector<std::shared_ptr<VirtualHidDevice>> lastListing_;  // as of the last enumerate
-  bool changePending_ = false;
 };
-
-// The devices of several controllers as one list (the real ones first, then virtual ones).
-class CompositeHidController : public HidController {
-  Q_OBJECT
- public:
-  explicit CompositeHidController(std::vector<HidController*> parts, QObject* parent = nullptr);
-
-  void enumerate(const std::function<bool(const HidDeviceInfo&, int)>& visit) override;
-  std::unique_ptr<HidDevice> checkOutByIndex(int index) override;
-
- private:
-  void scheduleDeviceChange();
-  std::vector<HidController*> parts_;                        // children of this object
-  std::vector<std::pair<HidController*, int>> lastListing_;  // global index -> (part, index)
-  bool changePending_ = false;
-};
-
-// The real HID devices of this machine (hidapi with arrival and removal from udev).
-std::unique_ptr<HidController> CreateSystemHidController(QObject* parent = nullptr);
 
 }  // namespace kl::hid

@@ -1,4 +1,4 @@
-#include "device/protocol/IndicatorSimulation.h"
+#include "device/virtual/IndicatorSimulation.h"
 
 #include <cmath>
 #include <numbers>

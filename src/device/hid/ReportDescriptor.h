@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-namespace kl::device {
+namespace kl::hid {
 
 // nullopt when the descriptor declares no Output item or is malformed (truncated item,
 // unbalanced Pop). Long items (0xFE) are skipped.
@@ -17,4 +17,4 @@ std::optional<std::size_t> OutputReportLength(std::span<const std::uint8_t> desc
 // True when the descriptor declares at least one Report ID item.
 bool UsesReportIds(std::span<const std::uint8_t> descriptor);
 
-}  // namespace kl::device
+}  // namespace kl::hid

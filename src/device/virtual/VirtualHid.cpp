@@ -11,7 +11,7 @@
 #include <deque>
 #include <utility>
 
-#include "device/hid/VirtualHid.h"
+#include "device/virtual/VirtualHid.h"
 
 namespace kl::hid {
 

@@ -1,9 +1,9 @@
-#include "device/protocol/VirtualIndicatorModel.h"
+#include "device/virtual/VirtualIndicatorModel.h"
 
 #include <cmath>
 #include <optional>
 
-#include "device/protocol/IndicatorSimulation.h"
+#include "device/virtual/IndicatorSimulation.h"
 
 namespace kl::device {
 namespace {

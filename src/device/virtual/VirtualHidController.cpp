@@ -1,12 +1,10 @@
-// Controllers over virtual devices, the device object of a virtual device, and the composite
-// controller that lists several controllers' devices as one.
+// The controller over virtual devices and the device object of a virtual device.
 
 #include <algorithm>
 #include <utility>
 
-#include "device/hid/DeviceChangeWatch.h"
 #include "device/hid/ReadingDevice.h"
-#include "device/hid/VirtualHid.h"
+#include "device/virtual/VirtualHid.h"
 
 namespace kl::hid {
 
@@ -55,10 +53,6 @@ VirtualHidController::VirtualHidController(QObject* parent) : HidController(pare
 
 VirtualHidController::~VirtualHidController() = default;
 
-void VirtualHidController::scheduleDeviceChange() {
-  QueueDeviceChange(this, changePending_);
-}
-
 void VirtualHidController::plug(std::shared_ptr<VirtualHidDevice> device) {
   if (!device) return;
   device->setPresent(true);
@@ -85,42 +79,6 @@ void VirtualHidController::enumerate(const std::function<bool(const HidDeviceInf
 std::unique_ptr<HidDevice> VirtualHidController::checkOutByIndex(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= lastListing_.size()) return nullptr;
   return std::make_unique<VirtualDeviceObject>(lastListing_[static_cast<std::size_t>(index)]);
-}
-
-CompositeHidController::CompositeHidController(std::vector<HidController*> parts, QObject* parent)
-    : HidController(parent), parts_(std::move(parts)) {
-  std::erase(parts_, nullptr);
-  for (HidController* part : parts_) {
-    part->setParent(this);
-    connect(part, &HidController::deviceChange, this,
-            &CompositeHidController::scheduleDeviceChange);
-  }
-  // Queued after the parts' own first changes, which it therefore takes in.
-  scheduleDeviceChange();
-}
-
-void CompositeHidController::scheduleDeviceChange() {
-  QueueDeviceChange(this, changePending_);
-}
-
-void CompositeHidController::enumerate(
-    const std::function<bool(const HidDeviceInfo&, int)>& visit) {
-  lastListing_.clear();
-  bool goOn = true;
-  for (HidController* part : parts_) {
-    if (!goOn) break;
-    part->enumerate([&](const HidDeviceInfo& info, int partIndex) {
-      lastListing_.emplace_back(part, partIndex);
-      goOn = visit(info, static_cast<int>(lastListing_.size() - 1));
-      return goOn;
-    });
-  }
-}
-
-std::unique_ptr<HidDevice> CompositeHidController::checkOutByIndex(int index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= lastListing_.size()) return nullptr;
-  const auto& [part, partIndex] = lastListing_[static_cast<std::size_t>(index)];
-  return part->checkOutByIndex(partIndex);
 }
 
 }  // namespace kl::hid

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "HidTestSupport.h"
-#include "device/hid/VirtualHid.h"
+#include "device/virtual/VirtualHid.h"
 #include "device/protocol/Commands.h"
 #include "device/protocol/Reports.h"
 

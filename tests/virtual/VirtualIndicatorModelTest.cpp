@@ -1,4 +1,4 @@
-#include "device/protocol/VirtualIndicatorModel.h"
+#include "device/virtual/VirtualIndicatorModel.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "device/protocol/IndicatorSimulation.h"
+#include "device/virtual/IndicatorSimulation.h"
 
 namespace kl::device {
 namespace {

@@ -1,4 +1,4 @@
-#include "device/protocol/ReportDescriptor.h"
+#include "device/hid/ReportDescriptor.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "device/protocol/Commands.h"
 
-namespace kl::device {
+namespace kl::hid {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -89,7 +89,7 @@ std::vector<Case> Cases() {
       {"bits rounded up", {0x75, 0x01, 0x95, 0x09, 0x91, 0x02}, 3, false},
       {"largest allowed report",
        {0x75, 0x08, 0x96, 0xFF, 0x3F, 0x91, 0x02},
-       kMaxReportLength,
+       device::kMaxReportLength,
        false},
       // Malformed or useless descriptors.
       {"empty", {}, std::nullopt, false},
@@ -169,11 +169,11 @@ TEST(ReportDescriptor, GarbageGivesADefinedResult) {
     const std::optional<std::size_t> length = OutputReportLength(garbage);
     if (length) {
       EXPECT_GE(*length, 1u);
-      EXPECT_LE(*length, kMaxReportLength);
+      EXPECT_LE(*length, device::kMaxReportLength);
     }
     (void)UsesReportIds(garbage);
   }
 }
 
 }  // namespace
-}  // namespace kl::device
+}  // namespace kl::hid
