@@ -1,0 +1,403 @@
+// The history keeps samples in leaves of kLeafSize, 32 leaves to a chunk of bytes; the
+// newest leaf stays open (uncompressed) until it is full. The pyramid has one level per
+// power of two: level k node j covers leaves [j * 2^k, (j+1) * 2^k). A span of whole
+// leaves is covered by at most two nodes per level (the usual segment-tree walk), so a
+// column costs O(log of its width) nodes and the leaves at its two ends.
+#include "trend/core/HistoryStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kl::trend {
+namespace {
+
+constexpr int kLevels = 26;  // 2^25 leaves: far more than any budget holds
+constexpr std::size_t kChunkReserve = 16 * 1024;
+constexpr std::uint8_t kStoredStatusBits = kStatusIoBits | kStatusRecord | kStatusBreak;
+
+double Midpoint(float min, float max) {
+  return 0.5 * (static_cast<double>(min) + static_cast<double>(max));
+}
+double HalfRange(float min, float max) {
+  return 0.5 * (static_cast<double>(max) - static_cast<double>(min));
+}
+
+}  // namespace
+
+// Sums of the finite values as offsets from the first one met, which keeps the variance
+// exact enough when the signal sits far from zero.
+struct HistoryStore::Accumulator {
+  explicit Accumulator(Channel c) : channel(static_cast<int>(c)) {}
+  int channel;
+  std::uint64_t count = 0, finite = 0;
+  float min = std::numeric_limits<float>::infinity();
+  float max = -std::numeric_limits<float>::infinity();
+  double shift = 0, sum = 0, squares = 0;
+  std::uint8_t statusOr = 0, statusAnd = 0xFF;
+
+  void AddSample(float v, std::uint8_t status) {
+    ++count;
+    statusOr |= status;
+    statusAnd &= status;
+    if (!std::isfinite(v)) return;
+    if (finite++ == 0) shift = v;
+    min = std::min(min, v);
+    max = std::max(max, v);
+    const double d = v - shift;
+    sum += d;
+    squares += d * d;
+  }
+
+  void AddNode(const Node& node, std::uint64_t samples) {
+    count += samples;
+    statusOr |= node.statusOr;
+    statusAnd &= node.statusAnd;
+    if (node.finite[channel] == 0) return;
+    const Sums part = SumsOf(node, channel);
+    if (finite == 0) shift = part.mid;
+    finite += node.finite[channel];
+    min = std::min(min, node.min[channel]);
+    max = std::max(max, node.max[channel]);
+    const double d = part.mid - shift;
+    sum += part.sum + part.count * d;
+    squares += part.squares + 2 * d * part.sum + part.count * d * d;
+  }
+};
+
+// A node keeps its sums divided by count * h and count * h^2, h being half its range, so
+// that they lie within [-1, 1] and [0, 1] and fit a float whatever the values' size.
+HistoryStore::Sums HistoryStore::SumsOf(const Node& node, int c) {
+  const double h = HalfRange(node.min[c], node.max[c]);
+  const double n = node.finite[c];
+  return Sums{n, Midpoint(node.min[c], node.max[c]), node.sum[c] * n * h,
+              node.squares[c] * n * h * h};
+}
+
+void HistoryStore::SetSums(Node& node, int c, double sum, double squares) {
+  const double h = HalfRange(node.min[c], node.max[c]);
+  const double n = node.finite[c];
+  node.sum[c] = h > 0 ? static_cast<float>(sum / (n * h)) : 0.0f;
+  node.squares[c] = h > 0 ? static_cast<float>(squares / (n * h) / h) : 0.0f;
+}
+
+HistoryStore::HistoryStore(std::size_t budgetBytes) : budget_(budgetBytes) {
+  levels_.resize(kLevels);
+}
+
+void HistoryStore::Clear() {
+  *this = HistoryStore(budget_);
+}
+
+void HistoryStore::Append(TimeMs time, float value, float raw, std::uint8_t status) {
+  TimeMs t = time + offset_;
+  if (!empty() && t < last_) {
+    offset_ += last_ - t;
+    t = last_;
+  }
+  last_ = t;
+  status &= kStoredStatusBits;
+  if (breakPending_) status |= kStatusBreak;
+  breakPending_ = false;
+  open_[openCount_++] = Sample{t, value, raw, status};
+  for (auto& cached : cachedLeaf_) {
+    if (cached == sealedLeaves_) cached = ~0ull;
+  }
+  if (openCount_ == kLeafSize) SealLeaf();
+}
+
+void HistoryStore::SealLeaf() {
+  if (sealedLeaves_ % kLeavesPerChunk == 0) {
+    chunks_.emplace_back().reserve(kChunkReserve);
+    chunkBytes_ += chunks_.back().capacity();
+  }
+  std::vector<std::uint8_t>& bytes = chunks_.back();
+  const std::size_t before = bytes.capacity();
+  headers_.push_back(EncodeLeaf(open_.data(), kLeafSize, bytes));
+  AddToPyramid(NodeOf(open_.data(), kLeafSize));
+  ++sealedLeaves_;
+  openCount_ = 0;
+  if (sealedLeaves_ % kLeavesPerChunk == 0) bytes.shrink_to_fit();
+  chunkBytes_ = chunkBytes_ - before + bytes.capacity();
+  while (memoryBytes() > budget_ && chunks_.size() > 1) DropOldestChunk();
+}
+
+HistoryStore::Node HistoryStore::NodeOf(const Sample* samples, int count) {
+  Node node;
+  for (int channel = 0; channel < 2; ++channel) {
+    float min = std::numeric_limits<float>::infinity();
+    float max = -min;
+    std::uint32_t finite = 0;
+    for (int i = 0; i < count; ++i) {
+      const float v = channel == 0 ? samples[i].value : samples[i].raw;
+      if (!std::isfinite(v)) continue;
+      ++finite;
+      min = std::min(min, v);
+      max = std::max(max, v);
+    }
+    node.finite[channel] = finite;
+    if (finite == 0) continue;
+    node.min[channel] = min;
+    node.max[channel] = max;
+    const double mid = Midpoint(min, max);
+    double sum = 0, squares = 0;
+    for (int i = 0; i < count; ++i) {
+      const float v = channel == 0 ? samples[i].value : samples[i].raw;
+      if (!std::isfinite(v)) continue;
+      sum += v - mid;
+      squares += (v - mid) * (v - mid);
+    }
+    SetSums(node, channel, sum, squares);
+  }
+  for (int i = 0; i < count; ++i) {
+    node.statusOr |= samples[i].status;
+    node.statusAnd &= samples[i].status;
+  }
+  return node;
+}
+
+void HistoryStore::Merge(Node& into, const Node& from) {
+  into.statusOr |= from.statusOr;
+  into.statusAnd &= from.statusAnd;
+  for (int c = 0; c < 2; ++c) {
+    if (from.finite[c] == 0) continue;
+    if (into.finite[c] == 0) {
+      into.min[c] = from.min[c];
+      into.max[c] = from.max[c];
+      into.sum[c] = from.sum[c];
+      into.squares[c] = from.squares[c];
+      into.finite[c] = from.finite[c];
+      continue;
+    }
+    const Sums old = SumsOf(into, c), added = SumsOf(from, c);
+    into.min[c] = std::min(into.min[c], from.min[c]);
+    into.max[c] = std::max(into.max[c], from.max[c]);
+    into.finite[c] += from.finite[c];
+    const double mid = Midpoint(into.min[c], into.max[c]);
+    double sum = 0, squares = 0;
+    for (const Sums& part : {old, added}) {
+      const double d = part.mid - mid;
+      sum += part.sum + part.count * d;
+      squares += part.squares + 2 * d * part.sum + part.count * d * d;
+    }
+    SetSums(into, c, sum, squares);
+  }
+}
+
+void HistoryStore::AddToPyramid(const Node& leaf) {
+  const std::uint64_t index = sealedLeaves_;
+  for (int k = 0; k < kLevels; ++k) {
+    Level& level = levels_[k];
+    const std::uint64_t j = index >> k;
+    if (level.nodes.empty()) level.base = j;
+    if (j == level.base + level.nodes.size()) {
+      level.nodes.push_back(leaf);
+      ++nodeCount_;
+    } else {
+      Merge(level.nodes.back(), leaf);
+    }
+  }
+}
+
+void HistoryStore::DropOldestChunk() {
+  firstLeaf_ += kLeavesPerChunk;
+  headers_.erase(headers_.begin(), headers_.begin() + kLeavesPerChunk);
+  chunkBytes_ -= chunks_.front().capacity();
+  chunks_.pop_front();
+  // A node that still covers a held leaf stays: a query only ever reads nodes that lie
+  // wholly within the held span.
+  for (int k = 0; k < kLevels; ++k) {
+    Level& level = levels_[k];
+    while (!level.nodes.empty() && ((level.base + 1) << k) <= firstLeaf_) {
+      level.nodes.pop_front();
+      ++level.base;
+      --nodeCount_;
+    }
+  }
+}
+
+std::size_t HistoryStore::memoryBytes() const {
+  return sizeof(*this) + chunkBytes_ + headers_.size() * sizeof(LeafHeader) +
+         nodeCount_ * sizeof(Node);
+}
+
+TimeMs HistoryStore::firstTime() const {
+  if (empty()) return 0;
+  return headers_.empty() ? open_[0].time : headers_.front().firstTime;
+}
+
+TimeMs HistoryStore::lastTime() const {
+  return empty() ? 0 : last_;
+}
+
+const DecodedLeaf& HistoryStore::Leaf(std::uint64_t leaf) const {
+  for (int slot = 0; slot < 2; ++slot) {
+    if (cachedLeaf_[slot] == leaf) return cache_[slot];
+  }
+  const int slot = cacheNext_;
+  cacheNext_ ^= 1;
+  DecodedLeaf& out = cache_[slot];
+  if (leaf == sealedLeaves_) {
+    out.count = openCount_;
+    for (int i = 0; i < openCount_; ++i) {
+      out.time[i] = open_[i].time;
+      out.values[0][i] = open_[i].value;
+      out.values[1][i] = open_[i].raw;
+      out.status[i] = open_[i].status;
+    }
+  } else {
+    const std::uint64_t chunk = leaf / kLeavesPerChunk - firstLeaf_ / kLeavesPerChunk;
+    DecodeLeaf(headers_[leaf - firstLeaf_], chunks_[chunk].data(), kLeafSize, out);
+  }
+  cachedLeaf_[slot] = leaf;
+  return out;
+}
+
+std::uint64_t HistoryStore::LowerBound(double time) const {
+  if (empty()) return endIndex();
+  const std::uint64_t lastLeaf = openCount_ > 0 ? sealedLeaves_ : sealedLeaves_ - 1;
+  auto leafStart = [&](std::uint64_t leaf) {
+    return leaf == sealedLeaves_ ? open_[0].time : headers_[leaf - firstLeaf_].firstTime;
+  };
+  // The last leaf that starts before `time`.
+  std::uint64_t lo = firstLeaf_, hi = lastLeaf + 1;
+  if (!(static_cast<double>(leafStart(lo)) < time)) return firstIndex();
+  while (hi - lo > 1) {
+    const std::uint64_t mid = lo + (hi - lo) / 2;
+    if (static_cast<double>(leafStart(mid)) < time) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  const DecodedLeaf& leaf = Leaf(lo);
+  int i = 1;
+  while (i < leaf.count && static_cast<double>(leaf.time[i]) < time) ++i;
+  return lo * kLeafSize + static_cast<std::uint64_t>(i);
+}
+
+void HistoryStore::Accumulate(Channel channel, std::uint64_t begin, std::uint64_t end,
+                              Accumulator& acc) const {
+  const int c = static_cast<int>(channel);
+  auto scan = [&](std::uint64_t from, std::uint64_t to) {
+    while (from < to) {
+      const std::uint64_t leafIndex = from / kLeafSize;
+      const DecodedLeaf& leaf = Leaf(leafIndex);
+      const std::uint64_t leafEnd = std::min(to, (leafIndex + 1) * kLeafSize);
+      for (std::uint64_t i = from; i < leafEnd; ++i) {
+        const auto at = static_cast<int>(i - leafIndex * kLeafSize);
+        acc.AddSample(leaf.values[c][at], leaf.status[at]);
+      }
+      from = leafEnd;
+    }
+  };
+  std::uint64_t a = (begin + kLeafSize - 1) / kLeafSize;  // first whole leaf
+  std::uint64_t b = std::min<std::uint64_t>(end / kLeafSize, sealedLeaves_);
+  if (a >= b) {
+    scan(begin, end);
+    return;
+  }
+  scan(begin, a * kLeafSize);
+  const std::uint64_t tailFrom = b * kLeafSize;
+  for (int k = 0; a < b; ++k, a >>= 1, b >>= 1) {
+    const Level& level = levels_[k];
+    const std::uint64_t width = std::uint64_t{kLeafSize} << k;
+    if (a & 1) acc.AddNode(level.nodes[a++ - level.base], width);
+    if (b & 1) acc.AddNode(level.nodes[--b - level.base], width);
+  }
+  scan(tailFrom, end);
+}
+
+float HistoryStore::ValueAt(Channel channel, std::uint64_t index) const {
+  const std::uint64_t leaf = index / kLeafSize;
+  const auto at = static_cast<int>(index % kLeafSize);
+  const int c = static_cast<int>(channel);
+  if (leaf < sealedLeaves_ && at == 0) return headers_[leaf - firstLeaf_].first[c];
+  if (leaf < sealedLeaves_ && at == kLeafSize - 1) return headers_[leaf - firstLeaf_].last[c];
+  return Leaf(leaf).values[c][at];
+}
+
+std::uint8_t HistoryStore::StatusAt(std::uint64_t index) const {
+  const std::uint64_t leaf = index / kLeafSize;
+  if (leaf < sealedLeaves_ && index % kLeafSize == 0) {  // the first byte of its stream
+    const LeafHeader& header = headers_[leaf - firstLeaf_];
+    return chunks_[leaf / kLeavesPerChunk - firstLeaf_ / kLeavesPerChunk][header.offset];
+  }
+  return Leaf(leaf).status[index % kLeafSize];
+}
+
+void HistoryStore::Summarise(Channel channel, double t0, double t1, int columns,
+                             std::vector<Column>& out) const {
+  out.assign(static_cast<std::size_t>(std::max(columns, 0)), Column{});
+  if (columns <= 0 || !(t1 > t0) || empty()) return;
+  const double width = (t1 - t0) / columns;
+  std::uint64_t begin = LowerBound(t0);
+  for (int i = 0; i < columns; ++i) {
+    const double right = i + 1 == columns ? t1 : t0 + width * (i + 1);
+    const std::uint64_t end = LowerBound(right);
+    if (end > begin) {
+      Accumulator acc(channel);
+      Accumulate(channel, begin, end, acc);
+      Column& column = out[static_cast<std::size_t>(i)];
+      column.count = acc.count;
+      column.finite = acc.finite;
+      column.min = acc.finite ? acc.min : std::numeric_limits<float>::quiet_NaN();
+      column.max = acc.finite ? acc.max : std::numeric_limits<float>::quiet_NaN();
+      column.first = ValueAt(channel, begin);
+      column.last = ValueAt(channel, end - 1);
+      column.statusOr = acc.statusOr;
+      column.statusAnd = acc.statusAnd;
+      column.breakBefore = (StatusAt(begin) & kStatusBreak) != 0;
+    }
+    begin = end;
+  }
+}
+
+SpanStatistics HistoryStore::Statistics(Channel channel, double t0, double t1) const {
+  SpanStatistics stats;
+  if (!(t1 > t0) || empty()) return stats;
+  const std::uint64_t begin = LowerBound(t0);
+  const std::uint64_t end = LowerBound(t1);
+  if (end <= begin) return stats;
+  Accumulator acc(channel);
+  Accumulate(channel, begin, end, acc);
+  stats.count = acc.count;
+  stats.finite = acc.finite;
+  if (acc.finite == 0) return stats;
+  const double n = static_cast<double>(acc.finite);
+  stats.min = acc.min;
+  stats.max = acc.max;
+  stats.mean = acc.shift + acc.sum / n;
+  if (acc.finite > 1) {
+    const double variance = (acc.squares - acc.sum * acc.sum / n) / (n - 1);
+    stats.standardDeviation = std::sqrt(std::max(0.0, variance));
+  }
+  // Rounding can carry the mean a hair outside the span's values.
+  stats.mean = std::clamp(stats.mean, stats.min, stats.max);
+  return stats;
+}
+
+Sample HistoryStore::At(std::uint64_t index) const {
+  const std::uint64_t absolute = firstIndex() + index;
+  const DecodedLeaf& leaf = Leaf(absolute / kLeafSize);
+  const auto at = static_cast<int>(absolute % kLeafSize);
+  return Sample{leaf.time[at], leaf.values[0][at], leaf.values[1][at], leaf.status[at]};
+}
+
+bool HistoryStore::Nearest(double time, Sample& out) const {
+  if (empty()) return false;
+  std::uint64_t index = LowerBound(time);
+  if (index == endIndex()) {
+    index = endIndex() - 1;
+  } else if (index > firstIndex()) {
+    const Sample before = At(index - 1 - firstIndex());
+    const Sample after = At(index - firstIndex());
+    if (time - static_cast<double>(before.time) <= static_cast<double>(after.time) - time) {
+      --index;
+    }
+  }
+  out = At(index - firstIndex());
+  return true;
+}
+
+}  // namespace kl::trend

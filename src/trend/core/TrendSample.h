@@ -1,0 +1,33 @@
+#pragma once
+// One sample of the trend history: the wall-clock time it arrived, the scaled and the
+// unscaled value of a measurement report, and a status byte.
+
+#include <cstdint>
+
+#include "device/protocol/Reports.h"
+
+namespace kl::trend {
+
+// Milliseconds since 1970-01-01 00:00 UTC.
+using TimeMs = std::int64_t;
+
+// Status byte: the indicator's IoStatus in bits 0-3, and two marks of the program's own.
+inline constexpr std::uint8_t kStatusPk1 = device::kIoRelay1;
+inline constexpr std::uint8_t kStatusPk2 = device::kIoRelay2;
+inline constexpr std::uint8_t kStatusDin1 = device::kIoDin1;
+inline constexpr std::uint8_t kStatusDin2 = device::kIoDin2;
+inline constexpr std::uint8_t kStatusIoBits = 0x0F;
+inline constexpr std::uint8_t kStatusRecord = 0x10;  // a log record was written from it
+inline constexpr std::uint8_t kStatusBreak = 0x20;   // the link was down just before it
+
+struct Sample {
+  TimeMs time = 0;
+  float value = 0;
+  float raw = 0;
+  std::uint8_t status = 0;
+};
+
+// Which of the two values a query reads.
+enum class Channel { Value = 0, Raw = 1 };
+
+}  // namespace kl::trend

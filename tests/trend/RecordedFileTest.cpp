@@ -1,0 +1,242 @@
+#include "trend/core/RecordedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "acquisition/core/LogRecord.h"
+
+namespace kl::trend {
+namespace {
+
+namespace fs = std::filesystem;
+using acquisition::BuildLogRecord;
+using acquisition::LocalTimestamp;
+using acquisition::RecordColumns;
+
+class RecordedFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(testing::TempDir()) / "kl_trend_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const std::string& bytes) {
+    const std::string path = (dir_ / "data.csv").string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  fs::path dir_;
+};
+
+TimeMs LocalMs(const LocalTimestamp& t) {
+  std::tm broken{};
+  broken.tm_year = t.year - 1900;
+  broken.tm_mon = t.month - 1;
+  broken.tm_mday = t.day;
+  broken.tm_hour = t.hour;
+  broken.tm_min = t.minute;
+  broken.tm_sec = t.second;
+  broken.tm_isdst = -1;
+  return static_cast<TimeMs>(std::mktime(&broken)) * 1000 + t.millisecond;
+}
+
+// Every combination of the four column check boxes, with either separator and either line
+// end, in lines made by the program's own record writer.
+TEST_F(RecordedFileTest, ReadsEveryColumnCombinationBothSeparatorsAndLineEnds) {
+  for (int mask = 0; mask < 16; ++mask) {
+    for (const char* separator : {".", ","}) {
+      for (bool crlf : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "columns " << mask << " sep " << separator
+                                        << (crlf ? " CRLF" : " LF"));
+        const RecordColumns columns{(mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0,
+                                    (mask & 8) != 0};
+        std::string bytes;
+        std::vector<LocalTimestamp> when;
+        for (int i = 0; i < 300; ++i) {
+          LocalTimestamp t{2026, 3, 5, 9, 5 + i / 60, i % 60, (i * 37) % 1000};
+          when.push_back(t);
+          std::string line = BuildLogRecord(columns, t, 1000 + i, -12.5f + i * 0.25f + 1e-3f,
+                                            3, separator, static_cast<std::uint8_t>(i & 3));
+          if (!crlf) line.erase(line.size() - 2, 1);
+          bytes += line;
+        }
+        HistoryStore store;
+        const ReadResult result = ReadRecordedFile(Write(bytes), store, {});
+        ASSERT_EQ(result.error, "");
+        EXPECT_EQ(result.lines, 300u);
+        EXPECT_EQ(result.damaged, 0u);
+        ASSERT_EQ(store.size(), 300u);
+        for (int i = 0; i < 300; ++i) {
+          const Sample s = store.At(i);
+          ASSERT_NEAR(s.value, -12.5 + i * 0.25 + 1e-3, 1e-6) << i;
+          EXPECT_EQ(s.raw, s.value);
+          EXPECT_EQ(s.status, columns.outputs ? (i & 3) : 0) << i;
+          if (columns.date && columns.time) {
+            EXPECT_EQ(s.time, LocalMs(when[i])) << i;
+          }
+        }
+        const TimeBasis basis = columns.time ? (columns.date ? TimeBasis::DateAndTime
+                                                             : TimeBasis::TimeOfDay)
+                                             : TimeBasis::Sequence;
+        EXPECT_EQ(result.basis, basis);
+      }
+    }
+  }
+}
+
+TEST(RecordedLine, RecognisesColumnsFromTheirText) {
+  struct Case {
+    const char* line;
+    bool date, time, number, outputs;
+    float value;
+  };
+  const Case cases[] = {
+      {"7;", false, false, false, false, 7},
+      {"-7,5;", false, false, false, false, -7.5f},
+      {"12;-7.5;", false, false, true, false, -7.5f},
+      {"1.23457E6;HI;LO;", false, false, false, true, 1.23457e6f},
+      {"5-3-2026;9:5:7:42;12;7;HI;LO;", true, true, true, true, 7},
+      {"0:0:0:0;---;3,000;---;LO;", false, true, true, true, 3},
+      {"5-3-2026;NAN;", true, false, false, false, NAN},
+      {"-INF;", false, false, false, false, -INFINITY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    RecordedLine line;
+    ASSERT_TRUE(ParseRecordedLine(c.line, line));
+    EXPECT_EQ(line.hasDate, c.date);
+    EXPECT_EQ(line.hasTime, c.time);
+    EXPECT_EQ(line.hasNumber, c.number);
+    EXPECT_EQ(line.hasOutputs, c.outputs);
+    if (std::isnan(c.value)) {
+      EXPECT_TRUE(std::isnan(line.value));
+    } else {
+      EXPECT_EQ(line.value, c.value);
+    }
+  }
+  for (const char* bad : {"", "7", ";", "7;HI;", "---;", "5-3-2026;", "1.2.3;", "1,5.0;",
+                          "7;7;7;7;7;", "32-1-2026;7;", "24:0:0:0;7;", "9:5:7;7;", "7 ;",
+                          "7;HI;XX;", "a;b;c;d;e;f;g;h;i;", "1;2;3;4;5;6;7;8;9;"}) {
+    RecordedLine line;
+    EXPECT_FALSE(ParseRecordedLine(bad, line)) << bad;
+  }
+}
+
+TEST_F(RecordedFileTest, DamagedLinesAreCountedAndTheRestIsKept) {
+  const std::string bytes =
+      "1;\r\n"
+      "garbage\r\n"
+      "2;\r\n"
+      "\r\n"
+      "3;HI;\r\n"
+      "4;\r\n"
+      + std::string(5000, 'x') + "\r\n"  // longer than any record
+      "5-3-2026;9:5:7:4";               // cut off while being written
+  HistoryStore store;
+  const ReadResult result = ReadRecordedFile(Write(bytes), store, {});
+  EXPECT_EQ(result.lines, 8u);
+  EXPECT_EQ(result.records, 3u);
+  EXPECT_EQ(result.damaged, 5u);
+  EXPECT_EQ(result.firstDamaged, (std::vector<std::uint64_t>{2, 4, 5, 7, 8}));
+  ASSERT_EQ(store.size(), 3u);
+  EXPECT_EQ(store.At(2).value, 4.0f);
+}
+
+// The columns change in the middle of the file, and a file without dates runs past
+// midnight: times keep going forward.
+TEST_F(RecordedFileTest, ColumnsChangingMidFileAndMidnightWithoutDates) {
+  const std::string bytes =
+      "23:59:59:500;1;\r\n"
+      "0:0:0:500;2;\r\n"
+      "0:0:1:500;17;3;HI;HI;\r\n";
+  HistoryStore store;
+  ReadOptions options;
+  options.undatedDay = {2026, 3, 5};
+  const ReadResult result = ReadRecordedFile(Write(bytes), store, options);
+  ASSERT_EQ(store.size(), 3u);
+  EXPECT_EQ(result.basis, TimeBasis::TimeOfDay);
+  EXPECT_EQ(store.At(0).time, LocalMs({2026, 3, 5, 23, 59, 59, 500}));
+  EXPECT_EQ(store.At(1).time - store.At(0).time, 1000);
+  EXPECT_EQ(store.At(2).time - store.At(1).time, 1000);
+  EXPECT_EQ(store.At(2).status, kStatusPk1 | kStatusPk2);
+}
+
+TEST_F(RecordedFileTest, EmptyAndMissingFiles) {
+  HistoryStore store;
+  const ReadResult empty = ReadRecordedFile(Write(""), store, {});
+  EXPECT_EQ(empty.error, "");
+  EXPECT_EQ(empty.lines, 0u);
+  EXPECT_EQ(empty.basis, TimeBasis::None);
+  const ReadResult missing = ReadRecordedFile((dir_ / "none.csv").string(), store, {});
+  EXPECT_NE(missing.error, "");
+  EXPECT_TRUE(store.empty());
+}
+
+// A 2 GB file (records, then a sparse hole of zero bytes) is cancelled after the first
+// block: the reader stops without reading the rest.
+TEST_F(RecordedFileTest, ACancelledTwoGigabyteFileStopsAtOnce) {
+  std::string records;
+  for (int i = 0; i < 100'000; ++i) records += "5-3-2026;9:5:7:42;" + std::to_string(i) + ";7;\r\n";
+  const std::string path = Write(records);
+  constexpr off_t kSize = off_t{2} << 30;
+  ASSERT_EQ(truncate(path.c_str(), kSize), 0);
+
+  std::atomic<bool> cancel{false};
+  std::uint64_t reportedTotal = 0, reportedDone = 0;
+  ReadOptions options;
+  options.cancel = &cancel;
+  options.progress = [&](std::uint64_t done, std::uint64_t total) {
+    reportedDone = done;
+    reportedTotal = total;
+    cancel = true;
+  };
+  HistoryStore store;
+  const ReadResult result = ReadRecordedFile(path, store, options);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_EQ(reportedTotal, static_cast<std::uint64_t>(kSize));
+  EXPECT_LT(reportedDone, std::uint64_t{8} << 20);
+  EXPECT_GT(store.size(), 0u);
+  EXPECT_LT(store.size(), 100'000u);
+}
+
+// An endless stream of records stops when cancelled between blocks.
+TEST(RecordedStream, AnEndlessStreamStopsWhenCancelled) {
+  class Endless : public std::streambuf {
+   public:
+    Endless() { setg(line_, line_, line_ + sizeof line_ - 1); }
+   protected:
+    int_type underflow() override {
+      setg(line_, line_, line_ + sizeof line_ - 1);
+      return traits_type::to_int_type(line_[0]);
+    }
+   private:
+    char line_[sizeof "1,5;HI;LO;\r\n"] = "1,5;HI;LO;\r\n";
+  } source;
+  std::istream in(&source);
+  std::atomic<bool> cancel{false};
+  int blocks = 0;
+  ReadOptions options;
+  options.cancel = &cancel;
+  options.progress = [&](std::uint64_t, std::uint64_t) { cancel = ++blocks == 3; };
+  HistoryStore store;
+  const ReadResult result = ReadRecorded(in, 0, store, options);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_EQ(blocks, 3);
+  EXPECT_EQ(result.damaged, 0u);
+  EXPECT_EQ(result.records, store.size());
+  EXPECT_GT(result.records, 200'000u);
+}
+
+}  // namespace
+}  // namespace kl::trend
