@@ -151,19 +151,38 @@ TEST_F(HistoryStoreRandom, ColumnsMatchABruteForceCount) {
       {first + 5'000, first + 15'000, 1000},  // 10 s: about one sample per column
       {first + 12'345.5, first + 72'345.5, 997},
       {first + 600'000, first + 1'200'000, 1000},
-      {first - 50'000, last + 50'000, 1000},  // the whole session and beyond
+      {first - 50'000, last + 50'000, 3000},  // the whole session and beyond
+      {first + 0.5, last, 1500},              // 200 a column: exact bounds, leaves decoded
       {first, last + 1, 1},
       {first + 1'000'000, first + 1'000'003, 7},  // narrower than the sample spacing
   };
   for (const Case& c : cases) {
     for (Channel channel : {Channel::Value, Channel::Raw}) {
-      SCOPED_TRACE(testing::Message() << c.t0 - first << ".." << c.t1 - first << " / "
-                                      << c.columns);
+      SCOPED_TRACE(testing::Message()
+                   << c.t0 - first << ".." << c.t1 - first << " / " << c.columns);
       std::vector<Column> got;
       store_->Summarise(channel, c.t0, c.t1, c.columns, got);
       ExpectSameColumns(got, BruteColumns(*samples_, channel, c.t0, c.t1, c.columns));
     }
   }
+}
+
+// Columns of many leaves end at a leaf start: each column gains or loses less than a leaf,
+// and no sample is lost or counted twice.
+TEST_F(HistoryStoreRandom, WideColumnsMoveTheirBoundsByLessThanALeaf) {
+  const double t0 = static_cast<double>(store_->firstTime()) + 1234.5;
+  const double t1 = static_cast<double>(store_->lastTime());
+  std::vector<Column> got;
+  store_->Summarise(Channel::Value, t0, t1, 30, got);
+  const std::vector<Column> want = BruteColumns(*samples_, Channel::Value, t0, t1, 30);
+  std::int64_t shift = 0, total = 0;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    shift += static_cast<std::int64_t>(got[i].count) - static_cast<std::int64_t>(want[i].count);
+    EXPECT_LT(std::abs(shift), kLeafSize) << i;
+    total += static_cast<std::int64_t>(want[i].count);
+  }
+  EXPECT_EQ(shift, 0);
+  EXPECT_EQ(store_->Statistics(Channel::Value, t0, t1).count, static_cast<std::uint64_t>(total));
 }
 
 TEST_F(HistoryStoreRandom, StatisticsMatchABruteForceSum) {
@@ -264,8 +283,8 @@ TEST(HistoryStore, AClockSetBackKeepsOrderAndSpacing) {
     }
   }
   EXPECT_EQ(store.At(500).time, store.At(499).time);
-  const SpanStatistics all = store.Statistics(Channel::Value, store.firstTime(),
-                                              store.lastTime() + 1.0);
+  const SpanStatistics all =
+      store.Statistics(Channel::Value, store.firstTime(), store.lastTime() + 1.0);
   EXPECT_EQ(all.count, wall.size());
 }
 

@@ -57,8 +57,8 @@ TEST_F(RecordedFileTest, ReadsEveryColumnCombinationBothSeparatorsAndLineEnds) {
   for (int mask = 0; mask < 16; ++mask) {
     for (const char* separator : {".", ","}) {
       for (bool crlf : {true, false}) {
-        SCOPED_TRACE(testing::Message() << "columns " << mask << " sep " << separator
-                                        << (crlf ? " CRLF" : " LF"));
+        SCOPED_TRACE(testing::Message()
+                     << "columns " << mask << " sep " << separator << (crlf ? " CRLF" : " LF"));
         const RecordColumns columns{(mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0,
                                     (mask & 8) != 0};
         std::string bytes;
@@ -66,8 +66,8 @@ TEST_F(RecordedFileTest, ReadsEveryColumnCombinationBothSeparatorsAndLineEnds) {
         for (int i = 0; i < 300; ++i) {
           LocalTimestamp t{2026, 3, 5, 9, 5 + i / 60, i % 60, (i * 37) % 1000};
           when.push_back(t);
-          std::string line = BuildLogRecord(columns, t, 1000 + i, -12.5f + i * 0.25f + 1e-3f,
-                                            3, separator, static_cast<std::uint8_t>(i & 3));
+          std::string line = BuildLogRecord(columns, t, 1000 + i, -12.5f + i * 0.25f + 1e-3f, 3,
+                                            separator, static_cast<std::uint8_t>(i & 3));
           if (!crlf) line.erase(line.size() - 2, 1);
           bytes += line;
         }
@@ -86,9 +86,9 @@ TEST_F(RecordedFileTest, ReadsEveryColumnCombinationBothSeparatorsAndLineEnds) {
             EXPECT_EQ(s.time, LocalMs(when[i])) << i;
           }
         }
-        const TimeBasis basis = columns.time ? (columns.date ? TimeBasis::DateAndTime
-                                                             : TimeBasis::TimeOfDay)
-                                             : TimeBasis::Sequence;
+        const TimeBasis basis = columns.time
+                                    ? (columns.date ? TimeBasis::DateAndTime : TimeBasis::TimeOfDay)
+                                    : TimeBasis::Sequence;
         EXPECT_EQ(result.basis, basis);
       }
     }
@@ -140,9 +140,10 @@ TEST_F(RecordedFileTest, DamagedLinesAreCountedAndTheRestIsKept) {
       "2;\r\n"
       "\r\n"
       "3;HI;\r\n"
-      "4;\r\n"
-      + std::string(5000, 'x') + "\r\n"  // longer than any record
-      "5-3-2026;9:5:7:4";               // cut off while being written
+      "4;\r\n" +
+      std::string(5000, 'x') +
+      "\r\n"               // longer than any record
+      "5-3-2026;9:5:7:4";  // cut off while being written
   HistoryStore store;
   const ReadResult result = ReadRecordedFile(Write(bytes), store, {});
   EXPECT_EQ(result.lines, 8u);
@@ -215,11 +216,13 @@ TEST(RecordedStream, AnEndlessStreamStopsWhenCancelled) {
   class Endless : public std::streambuf {
    public:
     Endless() { setg(line_, line_, line_ + sizeof line_ - 1); }
+
    protected:
     int_type underflow() override {
       setg(line_, line_, line_ + sizeof line_ - 1);
       return traits_type::to_int_type(line_[0]);
     }
+
    private:
     char line_[sizeof "1,5;HI;LO;\r\n"] = "1,5;HI;LO;\r\n";
   } source;

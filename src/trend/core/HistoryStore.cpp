@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace kl::trend {
 namespace {
 
-constexpr int kLevels = 26;  // 2^25 leaves: far more than any budget holds
+constexpr int kLevels = 26;
+constexpr int kSnapLeaves = 2;  // 2^25 leaves: far more than any budget holds
 constexpr std::size_t kChunkReserve = 16 * 1024;
 constexpr std::uint8_t kStoredStatusBits = kStatusIoBits | kStatusRecord | kStatusBreak;
 
@@ -28,8 +30,10 @@ double HalfRange(float min, float max) {
 // Sums of the finite values as offsets from the first one met, which keeps the variance
 // exact enough when the signal sits far from zero.
 struct HistoryStore::Accumulator {
-  explicit Accumulator(Channel c) : channel(static_cast<int>(c)) {}
+  // Columns need no sums: leaving them out makes a pass over samples much cheaper.
+  Accumulator(Channel c, bool sums) : channel(static_cast<int>(c)), withSums(sums) {}
   int channel;
+  bool withSums;
   std::uint64_t count = 0, finite = 0;
   float min = std::numeric_limits<float>::infinity();
   float max = -std::numeric_limits<float>::infinity();
@@ -41,9 +45,13 @@ struct HistoryStore::Accumulator {
     statusOr |= status;
     statusAnd &= status;
     if (!std::isfinite(v)) return;
-    if (finite++ == 0) shift = v;
     min = std::min(min, v);
     max = std::max(max, v);
+    if (!withSums) {
+      ++finite;
+      return;
+    }
+    if (finite++ == 0) shift = v;
     const double d = v - shift;
     sum += d;
     squares += d * d;
@@ -54,11 +62,15 @@ struct HistoryStore::Accumulator {
     statusOr |= node.statusOr;
     statusAnd &= node.statusAnd;
     if (node.finite[channel] == 0) return;
+    min = std::min(min, node.min[channel]);
+    max = std::max(max, node.max[channel]);
+    if (!withSums) {
+      finite += node.finite[channel];
+      return;
+    }
     const Sums part = SumsOf(node, channel);
     if (finite == 0) shift = part.mid;
     finite += node.finite[channel];
-    min = std::min(min, node.min[channel]);
-    max = std::max(max, node.max[channel]);
     const double d = part.mid - shift;
     sum += part.sum + part.count * d;
     squares += part.squares + 2 * d * part.sum + part.count * d * d;
@@ -326,31 +338,102 @@ std::uint8_t HistoryStore::StatusAt(std::uint64_t index) const {
   return Leaf(leaf).status[index % kLeafSize];
 }
 
+// Three ways by the samples per column: under a leaf each, one pass over the samples; up
+// to kSnapLeaves leaves, exact bounds (one leaf decoded per column); beyond that, inner
+// bounds moved to the next leaf start, so that no leaf is decoded at all. The move is less
+// than a leaf, at most 1/kSnapLeaves of a column: a sample may be drawn one pixel late.
 void HistoryStore::Summarise(Channel channel, double t0, double t1, int columns,
                              std::vector<Column>& out) const {
   out.assign(static_cast<std::size_t>(std::max(columns, 0)), Column{});
   if (columns <= 0 || !(t1 > t0) || empty()) return;
+  const std::uint64_t first = LowerBound(t0);
+  const std::uint64_t last = LowerBound(t1);
+  if (last <= first) return;
   const double width = (t1 - t0) / columns;
-  std::uint64_t begin = LowerBound(t0);
+  auto rightOf = [&](int i) { return i + 1 == columns ? t1 : t0 + width * (i + 1); };
+  const double perColumn = static_cast<double>(last - first) / columns;
+  if (perColumn < kLeafSize) {
+    SummariseSamples(channel, first, last, rightOf, out);
+    return;
+  }
+  const bool snap = perColumn >= kSnapLeaves * kLeafSize;
+  std::uint64_t begin = first;
   for (int i = 0; i < columns; ++i) {
-    const double right = i + 1 == columns ? t1 : t0 + width * (i + 1);
-    const std::uint64_t end = LowerBound(right);
+    const std::uint64_t bound = i + 1 == columns ? last
+                                : snap           ? LeafBound(rightOf(i))
+                                                 : LowerBound(rightOf(i));
+    const std::uint64_t end = std::clamp(bound, begin, last);
     if (end > begin) {
-      Accumulator acc(channel);
+      Accumulator acc(channel, false);
       Accumulate(channel, begin, end, acc);
-      Column& column = out[static_cast<std::size_t>(i)];
-      column.count = acc.count;
-      column.finite = acc.finite;
-      column.min = acc.finite ? acc.min : std::numeric_limits<float>::quiet_NaN();
-      column.max = acc.finite ? acc.max : std::numeric_limits<float>::quiet_NaN();
-      column.first = ValueAt(channel, begin);
-      column.last = ValueAt(channel, end - 1);
-      column.statusOr = acc.statusOr;
-      column.statusAnd = acc.statusAnd;
-      column.breakBefore = (StatusAt(begin) & kStatusBreak) != 0;
+      Fill(out[static_cast<std::size_t>(i)], acc, ValueAt(channel, begin),
+           ValueAt(channel, end - 1), StatusAt(begin));
     }
     begin = end;
   }
+}
+
+void HistoryStore::SummariseSamples(Channel channel, std::uint64_t begin, std::uint64_t end,
+                                    const std::function<double(int)>& rightOf,
+                                    std::vector<Column>& out) const {
+  const int c = static_cast<int>(channel);
+  const int columns = static_cast<int>(out.size());
+  int column = -1;
+  double right = -std::numeric_limits<double>::infinity();
+  Accumulator acc(channel, false);
+  float firstValue = 0, lastValue = 0;
+  std::uint8_t firstStatus = 0;
+  auto flush = [&] {
+    if (column >= 0 && acc.count > 0) {
+      Fill(out[static_cast<std::size_t>(column)], acc, firstValue, lastValue, firstStatus);
+    }
+    acc = Accumulator(channel, false);
+  };
+  for (std::uint64_t index = begin; index < end;) {
+    const std::uint64_t leafIndex = index / kLeafSize;
+    const DecodedLeaf& leaf = Leaf(leafIndex);
+    const std::uint64_t leafEnd = std::min(end, (leafIndex + 1) * kLeafSize);
+    for (; index < leafEnd; ++index) {
+      const auto at = static_cast<int>(index - leafIndex * kLeafSize);
+      const auto time = static_cast<double>(leaf.time[at]);
+      if (time >= right) {
+        flush();
+        while (column + 1 < columns && time >= right) right = rightOf(++column);
+        firstValue = leaf.values[c][at];
+        firstStatus = leaf.status[at];
+      }
+      lastValue = leaf.values[c][at];
+      acc.AddSample(lastValue, leaf.status[at]);
+    }
+  }
+  flush();
+}
+
+void HistoryStore::Fill(Column& column, const Accumulator& acc, float first, float last,
+                        std::uint8_t firstStatus) {
+  column.count = acc.count;
+  column.finite = acc.finite;
+  column.min = acc.finite ? acc.min : std::numeric_limits<float>::quiet_NaN();
+  column.max = acc.finite ? acc.max : std::numeric_limits<float>::quiet_NaN();
+  column.first = first;
+  column.last = last;
+  column.statusOr = acc.statusOr;
+  column.statusAnd = acc.statusAnd;
+  column.breakBefore = (firstStatus & kStatusBreak) != 0;
+}
+
+std::uint64_t HistoryStore::LeafBound(double time) const {
+  // The first sealed leaf that starts at or after `time`.
+  std::uint64_t lo = firstLeaf_, hi = sealedLeaves_;
+  while (lo < hi) {
+    const std::uint64_t mid = lo + (hi - lo) / 2;
+    if (static_cast<double>(headers_[mid - firstLeaf_].firstTime) < time) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo * kLeafSize;
 }
 
 SpanStatistics HistoryStore::Statistics(Channel channel, double t0, double t1) const {
@@ -359,7 +442,7 @@ SpanStatistics HistoryStore::Statistics(Channel channel, double t0, double t1) c
   const std::uint64_t begin = LowerBound(t0);
   const std::uint64_t end = LowerBound(t1);
   if (end <= begin) return stats;
-  Accumulator acc(channel);
+  Accumulator acc(channel, true);
   Accumulate(channel, begin, end, acc);
   stats.count = acc.count;
   stats.finite = acc.finite;

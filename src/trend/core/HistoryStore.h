@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "trend/core/LeafCodec.h"
@@ -26,9 +27,9 @@ struct Column {
   std::uint64_t finite = 0;  // of them with a finite value
   float min = 0, max = 0;    // of the finite values
   float first = 0, last = 0;
-  std::uint8_t statusOr = 0;     // bits set in any sample (a break in the column included)
-  std::uint8_t statusAnd = 0;    // bits set in every sample
-  bool breakBefore = false;      // the first sample follows a time the link was down
+  std::uint8_t statusOr = 0;   // bits set in any sample (a break in the column included)
+  std::uint8_t statusAnd = 0;  // bits set in every sample
+  bool breakBefore = false;    // the first sample follows a time the link was down
 };
 
 struct SpanStatistics {
@@ -103,10 +104,14 @@ class HistoryStore {
 
   const DecodedLeaf& Leaf(std::uint64_t leaf) const;
   std::uint64_t LowerBound(double time) const;
-  void Accumulate(Channel channel, std::uint64_t begin, std::uint64_t end,
-                  Accumulator& acc) const;
+  void Accumulate(Channel channel, std::uint64_t begin, std::uint64_t end, Accumulator& acc) const;
   float ValueAt(Channel channel, std::uint64_t index) const;
   std::uint8_t StatusAt(std::uint64_t index) const;
+  std::uint64_t LeafBound(double time) const;
+  void SummariseSamples(Channel channel, std::uint64_t begin, std::uint64_t end,
+                        const std::function<double(int)>& rightOf, std::vector<Column>& out) const;
+  static void Fill(Column& column, const Accumulator& acc, float first, float last,
+                   std::uint8_t firstStatus);
 
   std::size_t budget_;
   TimeMs offset_ = 0;  // added to wall-clock times after the clock was set back

@@ -126,7 +126,8 @@ void DecodeLeaf(const LeafHeader& header, const std::uint8_t* bytes, int count, 
     out.time[i] = out.time[i - 1] + static_cast<TimeMs>(GetVarint(p));
     for (int channel = 0; channel < 2; ++channel) {
       const bool linear = header.modes & (1u << channel);
-      const std::int64_t now = Predict(linear, p1[channel], p0[channel], i) + UnZigZag(GetVarint(p));
+      const std::int64_t now =
+          Predict(linear, p1[channel], p0[channel], i) + UnZigZag(GetVarint(p));
       out.values[channel][i] = FromOrder(static_cast<std::uint32_t>(now));
       p0[channel] = p1[channel];
       p1[channel] = now;

@@ -199,21 +199,20 @@ class RecordSink {
   TimeMs TimeOf(const RecordedLine& line) {
     if (line.hasDate && line.hasTime) {
       result_.basis = TimeBasis::DateAndTime;
-      return clock_.ToEpochMs(line.year, line.month, line.day, line.hour, line.minute,
-                              line.second, line.millisecond);
+      return clock_.ToEpochMs(line.year, line.month, line.day, line.hour, line.minute, line.second,
+                              line.millisecond);
     }
     if (line.hasTime) {
       result_.basis = TimeBasis::TimeOfDay;
-      const TimeMs ofDay = ((line.hour * 60 + line.minute) * 60 + line.second) * kMsPerSecond +
-                           line.millisecond;
+      const TimeMs ofDay =
+          ((line.hour * 60 + line.minute) * 60 + line.second) * kMsPerSecond + line.millisecond;
       // Midnight passed when the time of day falls back by more than half a day; a smaller
       // step back is the clock set back, and the history keeps the order.
       if (hadTimeOfDay_ && ofDay + kMsPerDay / 2 < lastOfDay_) ++dayCount_;
       hadTimeOfDay_ = true;
       lastOfDay_ = ofDay;
       const CalendarDay& d = options_.undatedDay;
-      return clock_.ToEpochMs(d.year, d.month, d.day, 0, 0, 0, 0) + dayCount_ * kMsPerDay +
-             ofDay;
+      return clock_.ToEpochMs(d.year, d.month, d.day, 0, 0, 0, 0) + dayCount_ * kMsPerDay + ofDay;
     }
     result_.basis = TimeBasis::Sequence;
     if (result_.records == 0 && line.hasDate) {
@@ -239,7 +238,7 @@ ReadResult ReadRecorded(std::istream& in, std::uint64_t totalBytes, HistoryStore
   ReadResult result;
   RecordSink sink(store, options, result);
   std::vector<char> block(kBlockBytes);
-  std::string carry;  // the start of a line that continues in the next block
+  std::string carry;      // the start of a line that continues in the next block
   bool skipping = false;  // inside a line already known to be too long
   std::uint64_t done = 0;
   while (in) {

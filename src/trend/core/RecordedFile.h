@@ -39,7 +39,7 @@ struct ReadOptions {
   // Called after every block read, with the bytes read so far and the total.
   std::function<void(std::uint64_t done, std::uint64_t total)> progress;
   const std::atomic<bool>* cancel = nullptr;  // checked after every block
-  CalendarDay undatedDay;  // the day of the first record when lines have no date
+  CalendarDay undatedDay;                     // the day of the first record when lines have no date
 };
 
 // How the times of the samples were made.
@@ -51,9 +51,9 @@ enum class TimeBasis {
 };
 
 struct ReadResult {
-  std::uint64_t lines = 0;    // lines seen
-  std::uint64_t records = 0;  // samples added
-  std::uint64_t damaged = 0;  // lines that are not records (empty lines included)
+  std::uint64_t lines = 0;                  // lines seen
+  std::uint64_t records = 0;                // samples added
+  std::uint64_t damaged = 0;                // lines that are not records (empty lines included)
   std::vector<std::uint64_t> firstDamaged;  // their numbers (from 1), the first few
   bool cancelled = false;
   TimeBasis basis = TimeBasis::None;  // of the last record; mixed files take the last
