@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "acquisition/core/LogRecord.h"
-#include "device/protocol/IndicatorSimulation.h"
+#include "device/virtual/IndicatorSimulation.h"
 #include "trend/core/HistoryStore.h"
 #include "trend/core/RecordedFile.h"
 
