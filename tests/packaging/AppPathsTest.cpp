@@ -16,10 +16,10 @@ namespace fs = std::filesystem;
 
 struct ConfigCase {
   const char* name;
-  bool exeDirWritable;
-  bool configInExeDir;
+  ConfigFacts facts;
   const char* userConfigDir;
-  const char* expected;
+  const char* configFile;
+  const char* startingValues;
 };
 
 // ctest lists each case by its name instead of the bytes of the case.
@@ -31,24 +31,34 @@ class ConfigRule : public testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ConfigRule, ChoosesFolder) {
   const ConfigCase& c = GetParam();
-  EXPECT_EQ(ChooseConfigFile("/opt/kl/bin", c.exeDirWritable, c.configInExeDir, c.userConfigDir),
-            fs::path(c.expected));
+  const AppPaths paths = ChooseConfigFile("/opt/kl/bin", c.facts, c.userConfigDir);
+  EXPECT_EQ(paths.configFile, fs::path(c.configFile));
+  EXPECT_EQ(paths.startingValues, fs::path(c.startingValues));
 }
+
+constexpr const char* kUser = "/home/u/.config/kl709r-pc";
+constexpr const char* kBeside = "/opt/kl/bin/config.ini";
+constexpr const char* kOwn = "/home/u/.config/kl709r-pc/config.ini";
+using B = BesideFile;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConfigRule,
     testing::Values(
-        ConfigCase{"PortableWritable", true, false, "/home/u/.config/kl709r-pc",
-                   "/opt/kl/bin/config.ini"},
-        ConfigCase{"PortableWritableWithFile", true, true, "/home/u/.config/kl709r-pc",
-                   "/opt/kl/bin/config.ini"},
-        // A read-only folder that already holds the file keeps the user's settings there.
-        ConfigCase{"ReadOnlyWithFile", false, true, "/home/u/.config/kl709r-pc",
-                   "/opt/kl/bin/config.ini"},
-        ConfigCase{"ReadOnlyWithoutFile", false, false, "/home/u/.config/kl709r-pc",
-                   "/home/u/.config/kl709r-pc/config.ini"},
+        ConfigCase{"PortableWritableFolder", {false, true, B::None}, kUser, kBeside, ""},
+        ConfigCase{"PortableWritableFile", {false, true, B::Writable}, kUser, kBeside, ""},
+        // A writable file in a read-only folder is rewritten in place.
+        ConfigCase{"ReadOnlyFolderWritableFile", {false, false, B::Writable}, kUser, kBeside, ""},
+        ConfigCase{"ReadOnlyFolderWithoutFile", {false, false, B::None}, kUser, kOwn, ""},
+        // Another user's file (say, root's) only gives this user's starting values.
+        ConfigCase{"OthersFileInReadOnlyFolder", {false, false, B::ReadOnly}, kUser, kOwn, kBeside},
+        ConfigCase{"OthersFileInWritableFolder", {false, true, B::ReadOnly}, kUser, kOwn, kBeside},
+        ConfigCase{"FolderNamedConfigIni", {false, true, B::NotAFile}, kUser, kOwn, ""},
+        // An installed copy never writes beside itself, even for a user who could.
+        ConfigCase{"InstalledWritableFolder", {true, true, B::None}, kUser, kOwn, ""},
+        ConfigCase{"InstalledWritableFile", {true, true, B::Writable}, kUser, kOwn, kBeside},
         // No user folder known: stay beside the executable, where a write reports its error.
-        ConfigCase{"ReadOnlyNoUserFolder", false, false, "", "/opt/kl/bin/config.ini"}),
+        ConfigCase{"NoUserFolder", {false, false, B::ReadOnly}, "", kBeside, ""},
+        ConfigCase{"InstalledNoUserFolder", {true, false, B::None}, "", kBeside, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LanguageRule, BesideExecutableWinsOverDataFolder) {
@@ -64,7 +74,7 @@ TEST(LanguageRule, DataFolderIsBesideTheBinFolder) {
   EXPECT_EQ(InstalledDataDir("/opt/kl/bin/./"), fs::path("/opt/kl/share/kl709r-pc"));
 }
 
-// A scratch tree <tmp>/bin and <tmp>/share/kl709r-pc, removed afterwards.
+// A scratch tree <tmp>/bin, removed afterwards; with <tmp>/share/kl709r-pc it is installed.
 class ResolveOnDisk : public testing::Test {
  protected:
   void SetUp() override {
@@ -73,8 +83,8 @@ class ResolveOnDisk : public testing::Test {
                                      testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(bin_());
-    fs::create_directories(root_ / "share/kl709r-pc");
   }
+  void Install() { fs::create_directories(root_ / "share/kl709r-pc"); }
   void TearDown() override {
     fs::permissions(bin_(), fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(root_);
@@ -97,11 +107,13 @@ TEST_F(ResolveOnDisk, WritableFolderKeepsBothFilesBesideExecutable) {
 }
 
 TEST_F(ResolveOnDisk, MissingLanguageFileIsTakenFromDataFolder) {
+  Install();
   const AppPaths paths = ResolveAppPaths(bin_(), user_());
   EXPECT_EQ(paths.languageFile, root_ / "share/kl709r-pc/lang.ini");
 }
 
 TEST_F(ResolveOnDisk, FolderNamedLikeTheFilesDoesNotCount) {
+  Install();
   fs::create_directory(bin_() / "lang.ini");
   EXPECT_EQ(ResolveAppPaths(bin_(), user_()).languageFile, root_ / "share/kl709r-pc/lang.ini");
 }
@@ -114,13 +126,32 @@ TEST_F(ResolveOnDisk, ReadOnlyFolderUsesAndCreatesUserFolder) {
   EXPECT_TRUE(fs::is_directory(user_()));
 }
 
-TEST_F(ResolveOnDisk, ReadOnlyFolderWithConfigKeepsIt) {
+TEST_F(ResolveOnDisk, ReadOnlyFolderWithOwnWritableConfigKeepsIt) {
   if (RunningAsRoot()) GTEST_SKIP() << "root can write into a read-only folder";
   Touch(bin_() / "config.ini");
   fs::permissions(bin_(), fs::perms::owner_read | fs::perms::owner_exec);
   const AppPaths paths = ResolveAppPaths(bin_(), user_());
   EXPECT_EQ(paths.configFile, bin_() / "config.ini");
   EXPECT_FALSE(fs::exists(user_()));
+}
+
+// What one run by an administrator leaves beside an installed program is not written by users.
+TEST_F(ResolveOnDisk, InstalledCopyKeepsSettingsInUserFolderEvenWhenItCouldWrite) {
+  Install();
+  Touch(bin_() / "config.ini");
+  const AppPaths paths = ResolveAppPaths(bin_(), user_());
+  EXPECT_EQ(paths.configFile, user_() / "config.ini");
+  EXPECT_EQ(paths.startingValues, bin_() / "config.ini");
+  EXPECT_TRUE(fs::is_directory(user_()));
+}
+
+TEST_F(ResolveOnDisk, FileTheUserCannotWriteOnlyGivesStartingValues) {
+  if (RunningAsRoot()) GTEST_SKIP() << "root can write a read-only file";
+  Touch(bin_() / "config.ini");
+  fs::permissions(bin_() / "config.ini", fs::perms::owner_read);
+  const AppPaths paths = ResolveAppPaths(bin_(), user_());
+  EXPECT_EQ(paths.configFile, user_() / "config.ini");
+  EXPECT_EQ(paths.startingValues, bin_() / "config.ini");
 }
 
 TEST_F(ResolveOnDisk, UncreatableUserFolderIsNoFailure) {

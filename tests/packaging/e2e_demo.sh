@@ -2,8 +2,10 @@
 # End to end: install into a temporary prefix, start the installed program with --demo on a
 # virtual X display, close it through its window's close button (WM_DELETE_WINDOW, as a
 # window manager sends it), and check what it left behind.
-#   Run 1, no settings yet: exit code 0, config.ini written in the user's configuration folder
-#          (not beside the read-only executable) with the nine keys of a first shutdown.
+#   Run 1, no settings of the user's yet, only a config.ini beside the executable that an
+#          administrator's run left there: exit code 0, config.ini written in the user's
+#          configuration folder (starting from that file, which stays unchanged) with the nine
+#          keys of a first shutdown.
 #   Run 2, recording switched on in that config.ini: a CSV log with gap-free record numbers.
 # Usage: e2e_demo.sh <build dir> <send_wm_delete helper>
 set -euo pipefail
@@ -35,6 +37,8 @@ fail() {
 # --- an installed copy, which cannot write beside its executable ---------------------------
 prefix=$tmp/usr
 cmake --install "$build" --prefix "$prefix" >/dev/null
+left_by_admin=$'; left by an administrator\r\n[Options]\r\n'
+printf '%s' "$left_by_admin" >"$prefix/bin/config.ini"
 chmod a-w "$prefix/bin"
 
 # Root may write anywhere, so as root the program runs as an ordinary user.
@@ -101,14 +105,16 @@ crlf_lines() { tr -d '\r' <"$1"; }
 
 # --- run 1: first start, first shutdown ----------------------------------------------------
 run_demo first 3
-[ ! -e "$prefix/bin/config.ini" ] || fail "config.ini written beside the executable"
+cmp -s <(printf '%s' "$left_by_admin") "$prefix/bin/config.ini" ||
+  fail "config.ini beside the executable changed: $(cat -A "$prefix/bin/config.ini")"
 mapfile -t configs < <(find "$config_home" -name config.ini)
 [ ${#configs[@]} -eq 1 ] || fail "expected one config.ini below $config_home, found ${#configs[@]}"
 config=${configs[0]}
 [ "$(dirname "$(dirname "$config")")" = "$config_home" ] ||
   [ "$(dirname "$(dirname "$(dirname "$config")")")" = "$config_home" ] ||
   fail "config.ini not in an application folder of XDG_CONFIG_HOME: $config"
-expected='[Options]
+expected='; left by an administrator
+[Options]
 Checkbox_NoScale=0
 Checkbox_DataAcquistion=0
 Language=1

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ScratchFolder.h"
+#include "shell/core/DurableFile.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/SettingsKeys.h"
 
@@ -186,6 +187,107 @@ TEST_F(IniFileTest, WriteKeepsPermissionsAndSymbolicLink) {
   EXPECT_EQ(folder.listing(), "config.ini real.ini");
 }
 
+// Settings beside an executable that the user may not write start the user's own file.
+TEST_F(IniFileTest, StartingValuesServeUntilTheUserHasAFile) {
+  ScratchFolder beside;
+  const std::filesystem::path start = beside.file("config.ini");
+  const std::string startBytes = "; site defaults\r\n[Options]\r\nLanguage=0\r\nFileName=a.csv\r\n";
+  writeBytes(start, startBytes);
+  IniFile ini(config, start);
+  EXPECT_EQ(ini.readInteger("Options", "Language", 1), 0);
+  EXPECT_EQ(ini.readString("Options", "FileName", "data.csv"), "a.csv");
+  EXPECT_EQ(folder.listing(), "");
+
+  ini.writeBool("Options", "SaveDate", false);
+  EXPECT_EQ(readBytes(config), startBytes + "SaveDate=0\r\n");
+  EXPECT_EQ(readBytes(start), startBytes);
+  writeBytes(start, "[Options]\r\nLanguage=1\r\n");  // from now on the user's file counts
+  EXPECT_EQ(ini.readInteger("Options", "Language", 1), 0);
+}
+
+// A link in a folder that others can change, or a link of another user, may have been planted
+// to point the user's settings at one of the user's private files.
+TEST(SettingsLinkRule, FollowsOnlyOwnLinksInFoldersOthersCannotChange) {
+  constexpr unsigned me = 1000, other = 1001;
+  EXPECT_TRUE(linkMayBeFollowed(me, me, 040755));
+  EXPECT_TRUE(linkMayBeFollowed(me, me, 040775));  // a shared group folder of the user's
+  EXPECT_FALSE(linkMayBeFollowed(other, me, 040755));
+  EXPECT_FALSE(linkMayBeFollowed(me, me, 040777));
+  EXPECT_FALSE(linkMayBeFollowed(me, me, 041777));
+  EXPECT_FALSE(linkMayBeFollowed(me, me, 041755));
+  EXPECT_FALSE(linkMayBeFollowed(0, 0, 041777));  // root in /tmp
+}
+
+struct LinkCase {
+  const char* name;
+  std::filesystem::perms folderMode;
+  bool linkOfAnotherUser;
+};
+void PrintTo(const LinkCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class PlantedLinkTest : public IniFileTest, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(PlantedLinkTest, IsNotWrittenThrough) {
+  const LinkCase& c = GetParam();
+  ScratchFolder home;
+  const std::filesystem::path secret = home.file("private.txt");
+  writeBytes(secret, "my private notes\n");
+  std::filesystem::create_symlink(secret, config);
+  if (c.linkOfAnotherUser && (::geteuid() != 0 || ::lchown(config.c_str(), 65534, 65534) != 0)) {
+    GTEST_SKIP() << "only root can give a link to another user";
+  }
+  std::filesystem::permissions(folder.path(), c.folderMode);
+
+  IniFile ini(config);
+  try {
+    ini.writeBool("Options", "SaveDate", true);
+    FAIL() << "written through the link";
+  } catch (const IniWriteError& error) {
+    EXPECT_EQ(error.what(), writeFailure());
+  }
+  EXPECT_EQ(readBytes(secret), "my private notes\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(config));
+  EXPECT_EQ(folder.listing(), "config.ini");
+}
+
+using std::filesystem::perms;
+INSTANTIATE_TEST_SUITE_P(Cases, PlantedLinkTest,
+                         testing::Values(LinkCase{"StickyWorldWritableFolder", perms(01777), false},
+                                         LinkCase{"WorldWritableFolder", perms(0777), false},
+                                         LinkCase{"AnotherUsersLink", perms(0755), true}),
+                         [](const testing::TestParamInfo<LinkCase>& info) {
+                           return info.param.name;
+                         });
+
+// A save killed between creating its temporary file and renaming it leaves the file behind;
+// the next save removes such leftovers, and nothing else.
+TEST_F(IniFileTest, SaveRemovesTemporaryFilesOfEndedProcessesOnly) {
+  constexpr const char* kGonePid = "4194305";  // above the largest process id Linux hands out
+  const std::string live = std::to_string(::getppid());
+  const std::string leftover = std::string(".config.ini.tmp") + kGonePid + "-0";
+  const std::string kept[] = {
+      ".config.ini.tmp" + live + "-3",  // another instance saving right now
+      ".config.ini.tmp" + std::string(kGonePid) + "-0.bak",
+      ".config.ini.tmp" + std::string(kGonePid) + "-",
+      ".other.ini.tmp" + std::string(kGonePid) + "-0",
+      "config.ini.tmp" + std::string(kGonePid) + "-0",
+  };
+  writeBytes(folder.file(leftover), std::string(4096, 'x'));
+  for (const std::string& name : kept) writeBytes(folder.file(name), "keep");
+  std::filesystem::create_directory(folder.file(".config.ini.tmp" + std::string(kGonePid) + "-1"));
+
+  IniFile ini(config);
+  ini.writeBool("Options", "SaveDate", true);
+
+  EXPECT_FALSE(std::filesystem::exists(folder.file(leftover)));
+  for (const std::string& name : kept) EXPECT_EQ(readBytes(folder.file(name)), "keep") << name;
+  EXPECT_TRUE(
+      std::filesystem::is_directory(folder.file(".config.ini.tmp" + std::string(kGonePid) + "-1")));
+  EXPECT_EQ(readBytes(config), "[Options]\r\nSaveDate=1\r\n");
+}
+
 // These fail for root too: the path cannot hold a file at all.
 TEST_F(IniFileTest, WriteWhereNoFileCanBeFails) {
   writeBytes(folder.file("plain"), "x");
@@ -255,7 +357,6 @@ TEST_P(IniFilePermissionTest, WritesOnlyWhereAllowedAndLosesNothing) {
   EXPECT_EQ(folder.listing(), c.fileExists ? "config.ini" : "");
 }
 
-using std::filesystem::perms;
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniFilePermissionTest,
     testing::Values(

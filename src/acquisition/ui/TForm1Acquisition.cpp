@@ -69,7 +69,7 @@ void TForm1::Button_SaveFilePathClick(QObject*) {
   const QString extension = dot > slash ? chosen.mid(dot) : QString();
   if (extension != QLatin1String(".csv")) Edit_FileName->setText(chosen + QStringLiteral(".csv"));
   try {
-    kl::shell::IniFile ini(paths_.configFile);
+    kl::shell::IniFile ini(paths_.configFile, paths_.startingValues);
     ini.writeString(kl::shell::settings::kSection, kl::shell::settings::kLogFileName,
                     Edit_FileName->text().toStdString());
   } catch (const std::exception&) {

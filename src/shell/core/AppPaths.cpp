@@ -1,7 +1,9 @@
 #include "shell/core/AppPaths.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <system_error>
 
 #include "shell/core/SettingsKeys.h"
@@ -16,8 +18,9 @@ constexpr const char* kLanguageFileName = "lang.ini";
 // The data folder below the installation prefix, as the install rules place it.
 constexpr const char* kDataSubdir = KL_DATA_SUBDIR;
 
-bool IsWritableDir(const fs::path& dir) {
-  return !dir.empty() && ::access(dir.c_str(), W_OK) == 0;
+// Whether the user running the program (its effective ids) may write path.
+bool MayWrite(const fs::path& path) {
+  return !path.empty() && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 // A file (or a link to one) with this name; a folder called config.ini does not count.
@@ -26,16 +29,34 @@ bool HoldsFile(const fs::path& file) {
   return fs::is_regular_file(file, ec);
 }
 
+BesideFile LookAt(const fs::path& file) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(file, ec);
+  if (status.type() == fs::file_type::not_found) return BesideFile::None;
+  if (!HoldsFile(file)) return BesideFile::NotAFile;  // includes a dangling link
+  return MayWrite(file) ? BesideFile::Writable : BesideFile::ReadOnly;
+}
+
 }  // namespace
 
-fs::path ChooseConfigFile(const fs::path& exeDir, bool exeDirWritable, bool configInExeDir,
+AppPaths ChooseConfigFile(const fs::path& exeDir, const ConfigFacts& facts,
                           const fs::path& userConfigDir) {
+  const fs::path beside = exeDir / settings::kFileName;
+  AppPaths paths;
   // Without a user folder the only candidate left is the executable's folder; a write there
   // then reports its own error instead of settings landing in an unexpected place.
-  if (exeDirWritable || configInExeDir || userConfigDir.empty()) {
-    return exeDir / settings::kFileName;
+  const bool portable =
+      !facts.installed && (facts.besideFile == BesideFile::Writable ||
+                           (facts.besideFile == BesideFile::None && facts.exeDirWritable));
+  if (portable || userConfigDir.empty()) {
+    paths.configFile = beside;
+    return paths;
   }
-  return userConfigDir / settings::kFileName;
+  paths.configFile = userConfigDir / settings::kFileName;
+  if (facts.besideFile == BesideFile::Writable || facts.besideFile == BesideFile::ReadOnly) {
+    paths.startingValues = beside;
+  }
+  return paths;
 }
 
 fs::path ChooseLanguageFile(const fs::path& exeDir, bool langInExeDir, const fs::path& dataDir) {
@@ -47,15 +68,18 @@ fs::path InstalledDataDir(const fs::path& exeDir) {
 }
 
 AppPaths ResolveAppPaths(const fs::path& exeDir, const fs::path& userConfigDir) {
-  AppPaths paths;
-  paths.configFile = ChooseConfigFile(exeDir, IsWritableDir(exeDir),
-                                      HoldsFile(exeDir / settings::kFileName), userConfigDir);
+  std::error_code ec;
+  const fs::path dataDir = InstalledDataDir(exeDir);
+  ConfigFacts facts;
+  facts.installed = fs::is_directory(dataDir, ec);
+  facts.exeDirWritable = MayWrite(exeDir);
+  facts.besideFile = LookAt(exeDir / settings::kFileName);
+  AppPaths paths = ChooseConfigFile(exeDir, facts, userConfigDir);
   if (paths.configFile != exeDir / settings::kFileName) {
     std::error_code ignored;  // a failure here shows up as the error of the first write
     fs::create_directories(userConfigDir, ignored);
   }
-  paths.languageFile =
-      ChooseLanguageFile(exeDir, HoldsFile(exeDir / kLanguageFileName), InstalledDataDir(exeDir));
+  paths.languageFile = ChooseLanguageFile(exeDir, HoldsFile(exeDir / kLanguageFileName), dataDir);
   return paths;
 }
 

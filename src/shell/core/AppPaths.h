@@ -1,24 +1,45 @@
 #pragma once
 // Where the program keeps config.ini and finds lang.ini.
 //
-// A portable copy (the executable's folder is writable, or already holds config.ini) keeps
-// both files beside the executable. An installed copy, whose folder the user cannot write,
-// keeps config.ini in the user's configuration folder and reads the lang.ini installed in the
-// program's data folder when none lies beside the executable.
+// A portable copy keeps config.ini beside the executable, but only while the user running it
+// can write that file (or, when there is none, create it in that folder). Otherwise, and
+// always for an installed copy, config.ini lives in the user's configuration folder; a
+// config.ini beside the executable that the user cannot write then only gives the starting
+// values until the user has a file of their own. So one run by an administrator, who can
+// write anywhere, never takes the settings of other users away from their own files.
+//
+// lang.ini is read beside the executable when there is one, else from the program's data
+// folder of an installation.
 
 #include <filesystem>
 
 namespace kl::shell {
 
 struct AppPaths {
-  std::filesystem::path configFile;
-  std::filesystem::path languageFile;
+  std::filesystem::path configFile;    // read at start-up, written at close
+  std::filesystem::path languageFile;  // read once at start-up
+  // Read instead of configFile while configFile does not exist, and copied into it by its first
+  // write; empty when there is nothing to start from.
+  std::filesystem::path startingValues;
 };
 
-// The rules as plain decisions, for tests.
-std::filesystem::path ChooseConfigFile(const std::filesystem::path& exeDir, bool exeDirWritable,
-                                       bool configInExeDir,
-                                       const std::filesystem::path& userConfigDir);
+// What lies at config.ini beside the executable, as seen by the user running the program.
+enum class BesideFile {
+  None,      // nothing at that name
+  Writable,  // a file the user may write
+  ReadOnly,  // a file the user may read but not write
+  NotAFile,  // a folder, a pipe, a device: unusable
+};
+
+struct ConfigFacts {
+  bool installed = false;       // the executable lies in an installation (its data folder exists)
+  bool exeDirWritable = false;  // the user may create files beside the executable
+  BesideFile besideFile = BesideFile::None;
+};
+
+// The rules as a plain decision, for tests. userConfigDir is empty when it is unknown.
+AppPaths ChooseConfigFile(const std::filesystem::path& exeDir, const ConfigFacts& facts,
+                          const std::filesystem::path& userConfigDir);
 std::filesystem::path ChooseLanguageFile(const std::filesystem::path& exeDir, bool langInExeDir,
                                          const std::filesystem::path& dataDir);
 

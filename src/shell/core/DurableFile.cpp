@@ -1,11 +1,13 @@
 #include "shell/core/DurableFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <string>
 
 namespace kl::shell {
@@ -50,7 +52,7 @@ bool writeWhole(int fd, std::string_view content) {
 // are best effort: some file systems keep neither, and the content matters more.
 void copyOwnershipAndMode(int fd, const std::filesystem::path& old) {
   struct stat info {};
-  if (::stat(old.c_str(), &info) != 0) return;
+  if (::lstat(old.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
   const int ownerKept = ::fchown(fd, info.st_uid, info.st_gid);
   const int modeKept = ::fchmod(fd, info.st_mode & 07777);
   (void)ownerKept;
@@ -63,13 +65,60 @@ void syncFolder(const std::filesystem::path& folder) {
   if (fd.valid()) ::fsync(fd.get());
 }
 
+// A temporary file is named ".<name>.tmp<process id>-<counter>".
+std::string temporaryPrefix(const std::filesystem::path& name) {
+  return "." + name.string() + ".tmp";
+}
+
+// The process id in the name of a temporary file made for name, or nullopt for any other name.
+std::optional<pid_t> temporaryOwner(std::string_view entry, const std::filesystem::path& name) {
+  const std::string prefix = temporaryPrefix(name);
+  if (entry.substr(0, prefix.size()) != prefix) return std::nullopt;
+  entry.remove_prefix(prefix.size());
+  const std::size_t dash = entry.find('-');
+  const std::string_view pidText = entry.substr(0, dash);
+  const std::string_view counterText =
+      dash == std::string_view::npos ? std::string_view() : entry.substr(dash + 1);
+  auto allDigits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!allDigits(pidText) || !allDigits(counterText)) return std::nullopt;
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
+  if (error != std::errc() || end != pidText.data() + pidText.size() || pid <= 0) {
+    return std::nullopt;
+  }
+  return pid;
+}
+
+// A process that no longer exists cannot finish its save: its temporary file is rubbish. A
+// process that exists (of any user) may be saving right now, so its file stays.
+bool processIsGone(pid_t pid) {
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporary files of name in folder whose process was ended mid-save (a kill or a
+// power cut between creating and renaming). Only regular files of that exact name pattern.
+void removeLeftoverTemporaries(const std::filesystem::path& folder,
+                               const std::filesystem::path& name) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::optional<pid_t> owner = temporaryOwner(entry.path().filename().string(), name);
+    if (!owner || !processIsGone(*owner)) continue;
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      ::unlink(entry.path().c_str());
+    }
+  }
+}
+
 // Creates a new, empty temporary file in folder; mode is applied through the umask.
 std::filesystem::path createTemporary(const std::filesystem::path& folder,
                                       const std::filesystem::path& name, int& fd) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::filesystem::path candidate =
-        folder / ("." + name.string() + ".tmp" + std::to_string(::getpid()) + "-" +
+        folder / (temporaryPrefix(name) + std::to_string(::getpid()) + "-" +
                   std::to_string(counter.fetch_add(1)));
     fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return candidate;
@@ -84,6 +133,7 @@ TemporaryResult replaceThroughTemporary(const std::filesystem::path& target,
                                         std::string_view content) {
   const std::filesystem::path folder =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  removeLeftoverTemporaries(folder, target.filename());
   int rawFd = -1;
   const std::filesystem::path temporary = createTemporary(folder, target.filename(), rawFd);
   if (temporary.empty()) return TemporaryResult::Refused;
@@ -103,9 +153,10 @@ TemporaryResult replaceThroughTemporary(const std::filesystem::path& target,
 bool rewriteInPlace(const std::filesystem::path& target, std::string_view content,
                     std::string_view previousContent) {
   bool created = false;
-  int rawFd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  // target is no link (writeTarget resolved them); one that appears now is not followed.
+  int rawFd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
   if (rawFd < 0 && errno == ENOENT) {
-    rawFd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    rawFd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     created = rawFd >= 0;
   }
   if (rawFd < 0) return false;
@@ -120,6 +171,31 @@ bool rewriteInPlace(const std::filesystem::path& target, std::string_view conten
 }
 
 }  // namespace
+
+bool linkMayBeFollowed(unsigned linkOwner, unsigned user, unsigned folderMode) {
+  const bool othersMayChangeFolder = (folderMode & (S_ISVTX | S_IWOTH)) != 0;
+  return linkOwner == user && !othersMayChangeFolder;
+}
+
+std::optional<std::filesystem::path> writeTarget(const std::filesystem::path& path) {
+  std::filesystem::path current = path;
+  for (int hop = 0; hop < 40; ++hop) {  // the kernel's own limit for a chain of links
+    struct stat link {};
+    if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return current;
+    const std::filesystem::path folder =
+        current.has_parent_path() ? current.parent_path() : std::filesystem::path(".");
+    struct stat folderInfo {};
+    if (::stat(folder.c_str(), &folderInfo) != 0 ||
+        !linkMayBeFollowed(link.st_uid, ::geteuid(), folderInfo.st_mode)) {
+      return std::nullopt;
+    }
+    std::error_code error;
+    const std::filesystem::path next = std::filesystem::read_symlink(current, error);
+    if (error) return std::nullopt;
+    current = next.is_absolute() ? next : folder / next;
+  }
+  return std::nullopt;
+}
 
 FileBytes readWholeFile(const std::filesystem::path& file) {
   FileBytes result;

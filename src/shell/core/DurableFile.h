@@ -3,6 +3,7 @@
 // returns and the file is never left half-written when a write fails.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,10 +24,21 @@ struct FileBytes {
 };
 FileBytes readWholeFile(const std::filesystem::path& file);
 
+// The file that a write to path lands in: path itself when it is no symbolic link, else where
+// its chain of links ends. nullopt when a link in the chain may not be followed (see
+// linkMayBeFollowed) or the chain does not end; such a file is not written at all.
+std::optional<std::filesystem::path> writeTarget(const std::filesystem::path& path);
+
+// A symbolic link is written through only when the user owns it and it lies in a folder that
+// no other user can change: neither sticky nor writable by everyone. Otherwise another user
+// could point the user's settings at any file the user may write.
+bool linkMayBeFollowed(unsigned linkOwner, unsigned user, unsigned folderMode);
+
 // Writes content as the new content of target (created when missing). previousContent is
 // what target holds now; it is written back when an in-place rewrite fails half-way. The old
 // file's permission bits are kept; a file this process may not write is not replaced. No
-// temporary file is left behind.
+// temporary file is left behind, and temporary files of target's name that a killed process
+// left behind are removed first.
 ReplaceOutcome replaceFileContent(const std::filesystem::path& target, std::string_view content,
                                   std::string_view previousContent);
 

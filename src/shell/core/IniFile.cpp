@@ -12,40 +12,44 @@
 namespace kl::shell {
 namespace {
 
-// A settings file reached through a symbolic link is written where the link points, so that
-// the link itself survives the write.
-std::filesystem::path writeTarget(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::is_symlink(path, error)) return path;
-  std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
-  return error ? path : target;
+// The settings as they stand: the file's bytes, or the starting values while it is missing.
+FileBytes currentContent(const std::filesystem::path& path,
+                         const std::filesystem::path& startingValues) {
+  FileBytes file = readWholeFile(path);
+  if (file.status != FileBytes::Status::Missing || startingValues.empty()) return file;
+  FileBytes start = readWholeFile(startingValues);
+  // Starting values that cannot be read are no settings at all, not a reason to refuse.
+  if (start.status != FileBytes::Status::Read) start = FileBytes{};
+  return start;
 }
 
 // Reading never fails: a missing or unreadable file is a file without keys.
-std::optional<std::string> lookupInFile(const std::filesystem::path& path, std::string_view section,
-                                        std::string_view key) {
-  const FileBytes file = readWholeFile(path);
+std::optional<std::string> lookupInFile(const std::filesystem::path& path,
+                                        const std::filesystem::path& startingValues,
+                                        std::string_view section, std::string_view key) {
+  const FileBytes file = currentContent(path, startingValues);
   if (file.status != FileBytes::Status::Read) return std::nullopt;
   return iniLookup(file.bytes, section, key);
 }
 
 }  // namespace
 
-IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
+IniFile::IniFile(std::filesystem::path path, std::filesystem::path startingValues)
+    : path_(std::move(path)), startingValues_(std::move(startingValues)) {}
 
 std::string IniFile::readString(std::string_view section, std::string_view key,
                                 std::string_view fallback) const {
-  std::optional<std::string> value = lookupInFile(path_, section, key);
+  std::optional<std::string> value = lookupInFile(path_, startingValues_, section, key);
   return value ? std::move(*value) : std::string(fallback);
 }
 
 int IniFile::readInteger(std::string_view section, std::string_view key, int fallback) const {
-  const std::optional<std::string> text = lookupInFile(path_, section, key);
+  const std::optional<std::string> text = lookupInFile(path_, startingValues_, section, key);
   return (text ? iniParseInteger(*text) : std::nullopt).value_or(fallback);
 }
 
 bool IniFile::readBool(std::string_view section, std::string_view key, bool fallback) const {
-  const std::optional<std::string> text = lookupInFile(path_, section, key);
+  const std::optional<std::string> text = lookupInFile(path_, startingValues_, section, key);
   const std::optional<int> value = text ? iniParseInteger(*text) : std::nullopt;
   return value ? *value != 0 : fallback;
 }
@@ -63,17 +67,21 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
   const std::filesystem::path fullPath = std::filesystem::absolute(path_, error);
   const IniWriteError failure("Unable to write to " + (error ? path_ : fullPath).string());
 
-  const std::filesystem::path target = writeTarget(path_);
-  const FileBytes old = readWholeFile(target);
+  const std::optional<std::filesystem::path> target = writeTarget(path_);
+  if (!target) throw failure;  // a link that another user could have planted
+  const FileBytes old = readWholeFile(*target);
   // A file that exists but cannot be read is never overwritten: its content would be lost.
   if (old.status == FileBytes::Status::Unreadable) throw failure;
+  const std::string base = old.status == FileBytes::Status::Missing
+                               ? currentContent(*target, startingValues_).bytes
+                               : old.bytes;
   std::string updated;
   try {
-    updated = iniWithKey(old.bytes, section, key, value);
+    updated = iniWithKey(base, section, key, value);
   } catch (const std::invalid_argument&) {
     throw failure;  // a line break in a value would split it into other keys
   }
-  if (replaceFileContent(target, updated, old.bytes) == ReplaceOutcome::Failed) throw failure;
+  if (replaceFileContent(*target, updated, old.bytes) == ReplaceOutcome::Failed) throw failure;
 }
 
 }  // namespace kl::shell

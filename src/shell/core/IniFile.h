@@ -34,9 +34,12 @@ std::optional<int> iniParseInteger(std::string_view text);
 
 // One settings file on disk. Nothing is cached: every read opens the file, every write
 // reaches the disk before it returns (through a temporary file renamed over the old one).
+// While the file does not exist, reads come from startingValues (when given) and the first
+// write starts from its content. A symbolic link at path is written through only when it is
+// safe to follow (see writeTarget); otherwise every write fails and nothing changes.
 class IniFile {
  public:
-  explicit IniFile(std::filesystem::path path);
+  explicit IniFile(std::filesystem::path path, std::filesystem::path startingValues = {});
 
   const std::filesystem::path& path() const { return path_; }
 
@@ -52,6 +55,7 @@ class IniFile {
 
  private:
   std::filesystem::path path_;
+  std::filesystem::path startingValues_;
 };
 
 }  // namespace kl::shell

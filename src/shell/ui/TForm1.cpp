@@ -106,7 +106,7 @@ void TForm1::FormCreate(QObject*) {
 }
 
 void TForm1::readSettings() {
-  const kl::shell::IniFile ini(paths_.configFile);
+  const kl::shell::IniFile ini(paths_.configFile, paths_.startingValues);
   const char* s = keys::kSection;
   Checkbox_Display_mVuA->setChecked(ini.readBool(s, keys::kNoScale, keys::kNoScaleDefault));
   Checkbox_Acquistion->setChecked(
@@ -132,7 +132,7 @@ void TForm1::FormClose(QObject*) {
 }
 
 void TForm1::writeSettings() {
-  kl::shell::IniFile ini(paths_.configFile);
+  kl::shell::IniFile ini(paths_.configFile, paths_.startingValues);
   const char* s = keys::kSection;
   ini.writeBool(s, keys::kNoScale, Checkbox_Display_mVuA->isChecked());
   ini.writeBool(s, keys::kDataAcquisition, Checkbox_Acquistion->isChecked());
