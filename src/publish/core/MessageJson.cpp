@@ -1,0 +1,190 @@
+// JSON text of the published messages, written by hand: the messages are small and fixed,
+// and the numbers need the exact shortest form that std::to_chars gives.
+
+#include "publish/core/MessageJson.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "configuration/core/ValueFormat.h"
+
+namespace kl::publish {
+namespace {
+
+// Room for any float in its shortest form ("-1.17549435e-38" is 15 characters).
+constexpr std::size_t kFloatChars = 32;
+
+void AppendInteger(std::string& out, long long value) {
+  char text[24];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  out.append(text, result.ptr);
+}
+
+void AppendBool(std::string& out, bool value) {
+  out += value ? "true" : "false";
+}
+
+// Field separators: `,"name":` (no comma before the first field).
+void AppendName(std::string& out, std::string_view name) {
+  if (out.size() > 1) out += ',';
+  out += '"';
+  out += name;
+  out += "\":";
+}
+
+void AppendPadded(std::string& out, int value, int width) {
+  char text[16];
+  const int written = std::snprintf(text, sizeof text, "%0*d", width, value);
+  if (written > 0) out.append(text, static_cast<std::size_t>(written));
+}
+
+}  // namespace
+
+WallTime WallTimeOf(std::chrono::system_clock::time_point when) {
+  using namespace std::chrono;
+  const auto sinceEpoch = when.time_since_epoch();
+  auto seconds = duration_cast<std::chrono::seconds>(sinceEpoch);
+  if (seconds > sinceEpoch) seconds -= std::chrono::seconds(1);  // floor for times before 1970
+  const auto millis = duration_cast<milliseconds>(sinceEpoch - seconds).count();
+  const std::time_t t = static_cast<std::time_t>(seconds.count());
+  std::tm local{};
+  WallTime wall;
+  if (localtime_r(&t, &local) == nullptr) return wall;
+  wall.year = local.tm_year + 1900;
+  wall.month = local.tm_mon + 1;
+  wall.day = local.tm_mday;
+  wall.hour = local.tm_hour;
+  wall.minute = local.tm_min;
+  wall.second = local.tm_sec;
+  wall.millisecond = static_cast<int>(millis);
+  wall.utcOffsetMinutes = static_cast<int>(local.tm_gmtoff / 60);
+  return wall;
+}
+
+std::string FormatIsoTime(const WallTime& time) {
+  std::string out;
+  out.reserve(32);
+  AppendPadded(out, time.year, 4);
+  out += '-';
+  AppendPadded(out, time.month, 2);
+  out += '-';
+  AppendPadded(out, time.day, 2);
+  out += 'T';
+  AppendPadded(out, time.hour, 2);
+  out += ':';
+  AppendPadded(out, time.minute, 2);
+  out += ':';
+  AppendPadded(out, time.second, 2);
+  out += '.';
+  AppendPadded(out, time.millisecond, 3);
+  const int offset = time.utcOffsetMinutes;
+  out += offset < 0 ? '-' : '+';
+  AppendPadded(out, std::abs(offset) / 60, 2);
+  out += ':';
+  AppendPadded(out, std::abs(offset) % 60, 2);
+  return out;
+}
+
+void AppendJsonNumber(std::string& out, float value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  char text[kFloatChars];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  out.append(text, result.ptr);
+}
+
+std::string RecordJson(const RecordMessage& record) {
+  std::string out = "{";
+  out.reserve(112);
+  AppendName(out, "time");
+  out += '"' + FormatIsoTime(record.time) + '"';
+  AppendName(out, "record");
+  AppendInteger(out, record.number);
+  AppendName(out, "value");
+  AppendJsonNumber(out, record.value);
+  AppendName(out, "pk1");
+  AppendBool(out, record.pk1);
+  AppendName(out, "pk2");
+  AppendBool(out, record.pk2);
+  out += '}';
+  return out;
+}
+
+std::string LiveJson(const LiveMessage& live) {
+  const device::LiveSample& sample = live.measurement.sample;
+  const device::IoStatus io = live.measurement.io;
+  std::string out = "{";
+  out.reserve(192);
+  AppendName(out, "time");
+  out += '"' + FormatIsoTime(live.time) + '"';
+  AppendName(out, "value");
+  AppendJsonNumber(out, sample.Value);
+  AppendName(out, "min");
+  AppendJsonNumber(out, sample.Minimum);
+  AppendName(out, "max");
+  AppendJsonNumber(out, sample.Maximum);
+  AppendName(out, "raw");
+  AppendJsonNumber(out, sample.RawValue);
+  AppendName(out, "bar");
+  AppendInteger(out, sample.BarPosition);
+  AppendName(out, "pk1");
+  AppendBool(out, io & device::kIoRelay1);
+  AppendName(out, "pk2");
+  AppendBool(out, io & device::kIoRelay2);
+  AppendName(out, "din1");
+  AppendBool(out, io & device::kIoDin1);
+  AppendName(out, "din2");
+  AppendBool(out, io & device::kIoDin2);
+  out += '}';
+  return out;
+}
+
+std::string ConfigJson(const device::DeviceConfig& config) {
+  std::string out = "{";
+  out.reserve(320);
+  AppendName(out, "version");
+  AppendJsonNumber(out, numbers::FirmwareVersionValue(config.Version));
+  AppendName(out, "ledBrightness");
+  AppendInteger(out, config.LedBrightness);
+  AppendName(out, "beep");
+  AppendBool(out, config.Beep);
+  AppendName(out, "modbusAddress");
+  AppendInteger(out, config.ModbusAddress);
+  AppendName(out, "baudRateIndex");
+  AppendInteger(out, config.BaudRateIndex);
+  AppendName(out, "decimalPlaces");
+  AppendInteger(out, config.DecimalPlaces);
+  AppendName(out, "filter");
+  AppendInteger(out, config.Filter);
+  AppendName(out, "pkMode");
+  AppendInteger(out, config.PkMode);
+  AppendName(out, "inputMode");
+  out += config.InputMode ? "\"0-20mA\"" : "\"0-10V\"";
+  const std::pair<std::string_view, float> floats[] = {
+      {"uHi", config.UHi}, {"uLo", config.ULo}, {"pHi", config.PHi}, {"pLo", config.PLo},
+      {"p1", config.P1},   {"p2", config.P2},   {"p3h", config.P3H}};
+  for (const auto& [name, value] : floats) {
+    AppendName(out, name);
+    AppendJsonNumber(out, value);
+  }
+  out += '}';
+  return out;
+}
+
+std::string StatusDetailsJson(const StatusDetails& details) {
+  std::string out = "{";
+  AppendName(out, "state");
+  out += details.online ? "\"online\"" : "\"offline\"";
+  AppendName(out, "dropped");
+  AppendInteger(out, static_cast<long long>(details.dropped));
+  AppendName(out, "queued");
+  AppendInteger(out, static_cast<long long>(details.queued));
+  out += '}';
+  return out;
+}
+
+}  // namespace kl::publish

@@ -1,0 +1,58 @@
+#pragma once
+// The JSON payloads published to the broker. Examples (one line each on the wire):
+//   record {"time":"2026-03-05T09:05:07.042+01:00","record":12,"value":7.25,"pk1":true,"pk2":false}
+//   live    {"time":"…","value":7.25,"min":-1,"max":9.5,"raw":3.1,"bar":4200,
+//            "pk1":true,"pk2":false,"din1":false,"din2":true}
+//   config  {"version":1.01,"ledBrightness":3,"beep":true,…,"p3h":0.5}
+//   details {"state":"online","dropped":0,"queued":0}
+// Floats are written in the shortest form that reads back to the same single-precision value;
+// NaN and infinities, which JSON cannot hold, are written as null.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "device/protocol/Reports.h"
+
+namespace kl::publish {
+
+// A local date and time with its offset from UTC, as taken for one record.
+struct WallTime {
+  int year = 1970, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+  int utcOffsetMinutes = 0;
+};
+WallTime WallTimeOf(std::chrono::system_clock::time_point when);
+
+// "2026-03-05T09:05:07.042+01:00"
+std::string FormatIsoTime(const WallTime& time);
+
+// Appends the number in its shortest round-trip form, or null.
+void AppendJsonNumber(std::string& out, float value);
+
+struct RecordMessage {
+  WallTime time;
+  std::int64_t number = 0;  // the record number, as in the log file
+  float value = 0;
+  bool pk1 = false;
+  bool pk2 = false;
+};
+
+struct LiveMessage {
+  WallTime time;
+  device::Measurement measurement;
+};
+
+struct StatusDetails {
+  bool online = false;
+  std::uint64_t dropped = 0;  // records dropped from a full queue since the start
+  std::uint64_t queued = 0;   // records waiting to be sent
+};
+
+std::string RecordJson(const RecordMessage& record);
+std::string LiveJson(const LiveMessage& live);
+std::string ConfigJson(const device::DeviceConfig& config);
+std::string StatusDetailsJson(const StatusDetails& details);
+
+}  // namespace kl::publish
