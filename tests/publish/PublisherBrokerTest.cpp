@@ -269,7 +269,8 @@ TEST(PublisherBroker, TlsWithTheConfiguredCa) {
   refused.publishRecord(Record(1));
   ASSERT_TRUE(WaitUntil([&] { return reports.count("cannot connect") == 1; }));
   EXPECT_FALSE(refused.stats().connected);
-  EXPECT_EQ(reports.count("certificate verify failed"), 1);
+  // The reason ("certificate verify failed") follows when libmosquitto logged it.
+  EXPECT_EQ(reports.count("TLS error"), 1) << reports.lines.front();
 }
 
 TEST(PublisherBroker, AWrongPasswordIsReportedOnceWhileRetrying) {

@@ -162,9 +162,9 @@ void MqttSession::disconnect() {
 }
 
 void MqttSession::endWith(int code) {
-  // The library says only "A TLS error occurred"; OpenSSL's reason came through its log.
-  const std::string detail =
-      code == MOSQ_ERR_TLS && !libraryError_.empty() ? " (" + libraryError_ + ")" : "";
+  // The library's codes are terse ("A TLS error occurred"); the reason, such as OpenSSL's,
+  // came through its log.
+  const std::string detail = libraryError_.empty() ? "" : " (" + libraryError_ + ")";
   end((connected_ ? "lost the connection to " : "cannot connect to ") + brokerText_ + ": " +
       ErrorText(code) + detail);
 }
