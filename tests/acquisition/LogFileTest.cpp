@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -69,21 +73,57 @@ TEST_F(LogFileTest, CreatesAMissingFileUnderTheUmask) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
-TEST_F(LogFileTest, UnopenableNamesWriteNothingAndAreTriedAgain) {
+// Names that cannot be opened, and names of anything but a regular file: a FIFO nobody reads
+// would block the write once its buffer is full, one whose reader goes away would raise
+// SIGPIPE, and a device or socket is no log. None is written to; each is tried again.
+TEST_F(LogFileTest, UnopenableNamesAndNonRegularFilesWriteNothingAndAreTriedAgain) {
   fs::create_directory(path("folder"));
-  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);  // no reader: must not hang
-  const std::string unopenable[] = {"", path("folder"), path("missing/data.csv"), path("fifo"),
-                                    std::string("data\0.csv", 9)};
-  for (const std::string& name : unopenable) {
-    closeRequest_ = true;
-    EXPECT_FALSE(log_.append(name, "7;\r\n", closeRequest_)) << name;
-    EXPECT_FALSE(log_.isOpen()) << name;
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(path("read-fifo").c_str(), 0600), 0);
+  const int reader = ::open(path("read-fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);  // keeps the FIFO open for reading and never reads
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketName = path("socket");
+  ASSERT_LT(socketName.size(), sizeof address.sun_path);
+  socketName.copy(address.sun_path, socketName.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  const struct {
+    std::string name;
+    LogFault fault;
+    int code;
+  } cases[] = {
+      {"", LogFault::CannotOpen, ENOENT},
+      {path("missing/data.csv"), LogFault::CannotOpen, ENOENT},
+      {std::string("data\0.csv", 9), LogFault::CannotOpen, EINVAL},
+      {path("folder"), LogFault::NotRegularFile, 0},
+      {path("fifo"), LogFault::NotRegularFile, 0},  // no reader: the open must not hang
+      {path("read-fifo"), LogFault::NotRegularFile, 0},
+      {socketName, LogFault::NotRegularFile, 0},
+      {"/dev/null", LogFault::NotRegularFile, 0},
+      {"/dev/full", LogFault::NotRegularFile, 0},
+  };
+  for (const auto& c : cases) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      closeRequest_ = true;
+      EXPECT_FALSE(log_.append(c.name, "7;\r\n", closeRequest_)) << c.name;
+      EXPECT_FALSE(log_.isOpen()) << c.name;
+      EXPECT_EQ(log_.lastError().fault, c.fault) << c.name;
+      EXPECT_EQ(log_.lastError().code, c.code) << c.name;
+    }
   }
+  char byte;
+  EXPECT_LE(::read(reader, &byte, 1), 0);  // nothing reached the FIFO
+  ::close(reader);
+  ::close(listener);
   EXPECT_FALSE(fs::exists(path("missing")));
   EXPECT_FALSE(fs::exists("data"));
 
   fs::create_directory(path("missing"));
   EXPECT_TRUE(log_.append(path("missing/data.csv"), "8;\r\n", closeRequest_));
+  EXPECT_EQ(log_.lastError().fault, LogFault::None);
   EXPECT_EQ(ReadBytes(path("missing/data.csv")), "8;\r\n");
 }
 
@@ -102,18 +142,10 @@ TEST_F(LogFileTest, CloseRequestClosesAfterTheRecordAndTheNextRecordReopens) {
   EXPECT_EQ(ReadBytes(path("b.csv")), "4;\r\n");
 }
 
-TEST_F(LogFileTest, FailedWriteClosesTheFileAndHonoursTheCloseRequest) {
-  closeRequest_ = true;
-  EXPECT_FALSE(log_.append("/dev/full", "7;\r\n", closeRequest_));  // ENOSPC
-  EXPECT_FALSE(log_.isOpen());
-  EXPECT_FALSE(closeRequest_);
-  EXPECT_FALSE(log_.append("/dev/full", "8;\r\n", closeRequest_));
-  EXPECT_FALSE(log_.isOpen());
-}
-
 // A file size limit makes the kernel take only part of a record and then refuse the rest,
-// as a filling disk does. Run in a child process so the limit stays there.
-TEST_F(LogFileTest, FailedWriteLeavesNoTornLine) {
+// as a filling disk does. Run in a child process so the limit stays there. The failed record
+// closes the file, also honouring a pending close request, and says why it failed.
+TEST_F(LogFileTest, FailedWriteLeavesNoTornLineAndClosesTheFile) {
   const std::string name = path("data.csv");
   WriteBytes(name, "1;\r\n2;\r\n");
   const pid_t child = fork();
@@ -122,10 +154,12 @@ TEST_F(LogFileTest, FailedWriteLeavesNoTornLine) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{12, 12};  // room for 4 of the next record's 8 bytes
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
-    bool closeRequest = false;
+    bool closeRequest = true;
     LogFile log;
     const bool written = log.append(name, "1234567\n", closeRequest);
-    _exit(!written && !log.isOpen() ? 0 : 1);
+    const LogError error = log.lastError();
+    const bool failed = !written && !log.isOpen() && !closeRequest;
+    _exit(failed && error.fault == LogFault::CannotWrite && error.code == EFBIG ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -2,9 +2,13 @@
 // The log file: opened at the first record, appended to, closed on request. Each record is
 // handed to the operating system as it is appended, so a crash of the program loses nothing;
 // a record that cannot be written whole is taken back, so the file only ever holds whole lines.
+// The log is a regular file: a FIFO, device or socket could block a write for ever (a pipe
+// nobody reads) or end the program (a pipe whose reader went away), so such names are refused.
 
 #include <string>
 #include <string_view>
+
+#include "acquisition/core/LogFailure.h"
 
 namespace kl::acquisition {
 
@@ -16,16 +20,20 @@ class LogFile {
   LogFile& operator=(const LogFile&) = delete;
 
   // Appends one record to fileName (relative names resolve against the current directory),
-  // opening the file first when it is not open. An unopenable file writes nothing and is
-  // tried again at the next record. When closeRequest is set the file is closed after the
-  // write and closeRequest is cleared. Returns true when the record reached the file.
+  // opening the file first when it is not open. An unopenable name, or one that is not a
+  // regular file, writes nothing and is tried again at the next record. When closeRequest is set
+  // the file is closed after the write and closeRequest is cleared. Returns true when the record
+  // reached the file.
   bool append(const std::string& fileName, std::string_view record, bool& closeRequest);
 
   void close();
   bool isOpen() const { return fd_ >= 0; }
+  // Why the last append returned false; no fault after a record was written.
+  const LogError& lastError() const { return error_; }
 
  private:
   int fd_ = -1;
+  LogError error_;
 };
 
 }  // namespace kl::acquisition
