@@ -12,6 +12,7 @@
 #include "device/virtual/VirtualHid.h"
 #include "shell/core/AppPaths.h"
 #include "shell/core/CommandLine.h"
+#include "shell/core/TerminationSignals.h"
 #include "shell/ui/TForm1.h"
 
 namespace {
@@ -72,12 +73,19 @@ int run(int argc, char* argv[]) {
       QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
   TForm1 form(paths, makeController(options.demo));
   form.show();
+  // kill, Ctrl+C, a closed terminal, a logout: each closes the window as the user would, so
+  // the settings are written. Open dialogs close first, as if cancelled.
+  kl::shell::TerminationSignals termination;
+  QObject::connect(&termination, &kl::shell::TerminationSignals::requested, &app,
+                   &QApplication::closeAllWindows);
   return app.exec();
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A write never ends the program: to a reader that has gone it fails like any failed write.
+  kl::shell::IgnoreBrokenPipes();
   QCoreApplication::setApplicationName(QStringLiteral("kl709r-pc"));
   try {
     return run(argc, argv);
