@@ -124,6 +124,9 @@ TEST(DeviceId, SanitizedFromASerialNumberOrPath) {
     EXPECT_EQ(SanitizeDeviceId(text), id) << text;
     EXPECT_TRUE(IsValidDeviceId(SanitizeDeviceId(text))) << text;
   }
+  EXPECT_EQ(DefaultDeviceId("0001A7F3", "/dev/hidraw3"), "0001A7F3");
+  EXPECT_EQ(DefaultDeviceId("", "/dev/hidraw3"), "hidraw3");
+  EXPECT_EQ(DefaultDeviceId("", ""), "kl709r");
 }
 
 TEST(Password, FromAFileOrTheEnvironmentNeverBoth) {

@@ -19,6 +19,8 @@ struct HidDeviceInfo {
   std::string productName;  // UTF-8; empty when the device has none
   std::uint16_t vendorId = 0;
   std::uint16_t productId = 0;
+  std::string serialNumber;  // UTF-8; empty when the device has none
+  std::string path;          // the system's name of the device node; empty for virtual ones
 };
 
 // Receives one input report: its report ID (0 when the device uses none) and the data bytes

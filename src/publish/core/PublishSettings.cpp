@@ -217,6 +217,13 @@ std::string SanitizeDeviceId(std::string_view text) {
   return id.empty() ? std::string("kl709r") : id;
 }
 
+std::string DefaultDeviceId(std::string_view serialNumber, std::string_view devicePath) {
+  if (!serialNumber.empty()) return SanitizeDeviceId(serialNumber);
+  const std::size_t slash = devicePath.rfind('/');
+  return SanitizeDeviceId(slash == std::string_view::npos ? devicePath
+                                                          : devicePath.substr(slash + 1));
+}
+
 std::string ResolveTopicPrefix(const Settings& settings, std::string_view deviceId) {
   std::string prefix =
       settings.topicPrefix.empty() ? "kl709r/" + std::string(deviceId) + "/" : settings.topicPrefix;

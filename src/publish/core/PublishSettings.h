@@ -80,6 +80,10 @@ bool IsValidDeviceId(std::string_view id);
 // that a topic level cannot hold becomes "_", leading ones are dropped, the length is cut.
 std::string SanitizeDeviceId(std::string_view text);
 
+// The device id when none is configured: the USB serial number, or else the name of the
+// device node ("hidraw3" for /dev/hidraw3), made fit for a topic level.
+std::string DefaultDeviceId(std::string_view serialNumber, std::string_view devicePath);
+
 // The topic prefix in use, ending in "/": the configured one, or "kl709r/<device id>/".
 std::string ResolveTopicPrefix(const Settings& settings, std::string_view deviceId);
 
