@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "shell/ui/Colours.h"
+#include "shell/ui/ControlFactory.h"
 
 namespace kl::ui {
 namespace {
@@ -107,9 +108,7 @@ QPixmap DrawRelayDiagram(int width, int height) {
   pm.fill(Qt::white);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
-  QFont f(QStringLiteral("Liberation Sans"));
-  f.setPixelSize(10);
-  p.setFont(f);
+  p.setFont(UiFont(10));
   const double left = 58, right = width - 8;
   const double hi = 22, mid = 42, lo = 62, base = 92;  // levels of the value chart
   const double xUp = left + 60, xDown = right - 55;    // where VAL crosses hi and lo
@@ -156,10 +155,7 @@ QPixmap DrawLogo(int width, int height) {
   p.drawRoundedRect(face, 6, 6);
   p.setBrush(kColourReadoutBack);
   p.drawRect(face.adjusted(8, 8, -8, -22));
-  QFont f(QStringLiteral("Liberation Sans"));
-  f.setPixelSize(20);
-  f.setBold(true);
-  p.setFont(f);
+  p.setFont(UiFont(20, true));
   p.setPen(kColourReadoutText);
   p.drawText(face.adjusted(8, 8, -12, -22), Qt::AlignRight | Qt::AlignVCenter,
              QStringLiteral("12.34"));
@@ -169,12 +165,9 @@ QPixmap DrawLogo(int width, int height) {
   p.setBrush(kColourOffRed);
   p.drawEllipse(QPointF(face.left() + 28, face.bottom() - 10), 4, 4);
   p.setPen(QColor(30, 60, 130));
-  f.setPixelSize(18);
-  p.setFont(f);
+  p.setFont(UiFont(18, true));
   p.drawText(QRectF(0, 95, width, 30), Qt::AlignCenter, QStringLiteral("KL709R"));
-  f.setPixelSize(12);
-  f.setBold(false);
-  p.setFont(f);
+  p.setFont(UiFont(12));
   p.drawText(QRectF(0, 122, width, 20), Qt::AlignCenter, QStringLiteral("PC"));
   return pm;
 }

@@ -1,5 +1,6 @@
 // The window's controls at their places, with their design texts, entries, hints and colours.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -63,7 +64,9 @@ void TForm1::buildWindow() {
                  Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(kClientWidth, kClientHeight);
   move(474, 201);
-  setFont(UiFont(11));
+  // Application-wide, so that every control, drop-down list, tool tip and message box has it: a
+  // font set on the window alone does not reach the tab pages under the tab bar's style sheet.
+  QApplication::setFont(UiFont(11));
   buildTopStrip();
   buildMeasureTab();
   buildSettingsTab();
@@ -163,16 +166,18 @@ void TForm1::buildMeasureTab() {
   QWidget* g8 = GroupBox8 = MakeGroup(tab, "GroupBox8", {0, 408, 561, 153});
   Label_DataAcquistion =
       MakeHeader(g8, "Label_DataAcquistion", {2, 7, 556, 20}, "Rejestracja pomiarow", 16, false);
+  // The rate row is packed closer than in the design: the label's text in the language file and
+  // its Polish default ("Predkosc rejestracji danych:") is far longer than the design's.
   Checkbox_Acquistion =
-      MakeCheck(g8, "Checkbox_Acquistion", {8, 40, 145, 17}, "Aktywuj rejestracje");
-  Label_DataAcqSpeed = MakeLabel(g8, "Label_DataAcqSpeed", {159, 42, 0, 0}, "Predkosc:");
+      MakeCheck(g8, "Checkbox_Acquistion", {8, 40, 116, 17}, "Aktywuj rejestracje");
+  Label_DataAcqSpeed = MakeLabel(g8, "Label_DataAcqSpeed", {128, 42, 0, 0}, "Predkosc:");
   QStringList rates;
   for (const auto& rate : kl::acquisition::kRates) rates << QString::fromLatin1(rate.label);
-  ComboBox_AcquistionTime = MakeCombo(g8, "ComboBox_AcquistionTime", {209, 37, 64, 21}, rates);
+  ComboBox_AcquistionTime = MakeCombo(g8, "ComboBox_AcquistionTime", {268, 37, 70, 21}, rates);
   SetHint(ComboBox_AcquistionTime,
           "Predkosc zapisu pomiarow do pliku. Maksymalnie 100 pomiarow/sekunde, minimalnie "
           "1/godzine.");
-  Checkbox_DIN1 = MakeCheck(g8, "Checkbox_DIN1", {288, 40, 137, 17}, "Wyzwalaniie DIN1");
+  Checkbox_DIN1 = MakeCheck(g8, "Checkbox_DIN1", {342, 40, 108, 17}, "Wyzwalaniie DIN1");
   SetHint(Checkbox_DIN1,
           "Aktywuje wyzwalanie pomiarow za pomoca wejscia cyfrowego DIN1 licznika KL709R");
   LED_acq_active = MakeLamp(g8, "LED_acq_active", {509, 45});

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "shell/ui/Colours.h"
+#include "shell/ui/ControlFactory.h"
 
 namespace kl::ui {
 
@@ -12,10 +13,7 @@ HeaderBar::HeaderBar(const QString& text, int pixelSize, bool centred, QWidget* 
     : QLabel(parent) {
   setTextFormat(Qt::PlainText);
   setText(text);
-  QFont f(QStringLiteral("Liberation Sans"));
-  f.setPixelSize(pixelSize);
-  f.setBold(true);
-  setFont(f);
+  setFont(UiFont(pixelSize, true));
   setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
   setIndent(6);
 }
