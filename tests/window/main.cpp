@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "shell/ui/ControlFactory.h"
+
 int main(int argc, char* argv[]) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // --locale=<name> runs every test under that locale (the user's regional settings).
@@ -13,6 +15,7 @@ int main(int argc, char* argv[]) {
     if (std::strncmp(argv[i], "--locale=", 9) == 0) qputenv("LC_ALL", argv[i] + 9);
   }
   QApplication app(argc, argv);
+  kl::ui::SetApplicationFont();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -10,10 +10,12 @@
 #include <QTimer>
 
 #include "device/virtual/VirtualHid.h"
+#include "shell/ui/ControlFactory.h"
 #include "shell/ui/TForm1.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  kl::ui::SetApplicationFont();
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
   QTemporaryDir home;
   kl::shell::AppPaths paths{(home.path() + "/config.ini").toStdString(),

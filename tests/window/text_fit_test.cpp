@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTabBar>
 
 #include "WindowFixture.h"
 #include "shell/ui/ControlFactory.h"
@@ -74,6 +75,13 @@ class TextFitTest : public WindowTest {
       opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
       QRect room = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, w);
       out.push_back(drawn(w, shown(group->title()), room & group->rect(), Qt::AlignLeft));
+    } else if (auto* bar = qobject_cast<QTabBar*>(w)) {
+      // Tabs are as wide as their captions; what can go wrong there is the face.
+      for (int i = 0; i < bar->count(); ++i) {
+        const QRect tab = bar->tabRect(i);
+        const QRect room = tab.adjusted(bar->iconSize().width(), 0, 0, 0);
+        out.push_back(drawn(w, shown(bar->tabText(i)), room, Qt::AlignCenter));
+      }
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
       // Any entry can be the chosen one, so each must fit the box.
       for (int i = 0; i < combo->count(); ++i) {

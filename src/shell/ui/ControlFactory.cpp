@@ -1,5 +1,6 @@
 #include "shell/ui/ControlFactory.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -30,6 +31,10 @@ QFont UiFont(int pixelSize, bool bold) {
   f.setPixelSize(pixelSize);
   f.setBold(bold);
   return f;
+}
+
+void SetApplicationFont() {
+  QApplication::setFont(UiFont(11));
 }
 
 QString NoMnemonic(const QString& text) {

@@ -24,6 +24,10 @@ class Lamp;
 inline constexpr const char* kUiFontFamily = "Liberation Sans";
 
 QFont UiFont(int pixelSize, bool bold = false);
+// Makes UiFont(11) the application's font, so that every control, drop-down list, tool tip and
+// message box uses it. Call once, after the application object and before the first widget:
+// a widget made earlier keeps the font it was made with.
+void SetApplicationFont();
 // Escapes "&" so that a text never becomes a keyboard mnemonic.
 QString NoMnemonic(const QString& text);
 

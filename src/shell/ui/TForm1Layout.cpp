@@ -1,6 +1,5 @@
 // The window's controls at their places, with their design texts, entries, hints and colours.
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -64,9 +63,6 @@ void TForm1::buildWindow() {
                  Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(kClientWidth, kClientHeight);
   move(474, 201);
-  // Application-wide, so that every control, drop-down list, tool tip and message box has it: a
-  // font set on the window alone does not reach the tab pages under the tab bar's style sheet.
-  QApplication::setFont(UiFont(11));
   buildTopStrip();
   buildMeasureTab();
   buildSettingsTab();

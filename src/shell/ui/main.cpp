@@ -13,6 +13,7 @@
 #include "shell/core/AppPaths.h"
 #include "shell/core/CommandLine.h"
 #include "shell/core/TerminationSignals.h"
+#include "shell/ui/ControlFactory.h"
 #include "shell/ui/TForm1.h"
 
 namespace {
@@ -64,6 +65,7 @@ int run(int argc, char* argv[]) {
     if (const int code = handleOptions(early); code >= 0) return code;
   }
   QApplication app(argc, argv);
+  kl::ui::SetApplicationFont();
   std::vector<std::string> storage;
   for (const QString& arg : app.arguments().mid(1)) storage.push_back(arg.toStdString());
   const kl::shell::CommandLine options = parse(storage);
