@@ -67,7 +67,9 @@ class WindowTest : public ::testing::Test {
 
   // Creates the window; devices plugged before start are present at the first scan.
   void start() {
-    kl::shell::AppPaths paths{path("config.ini").toStdString(), path("lang.ini").toStdString()};
+    kl::shell::AppPaths paths;
+    paths.configFile = path("config.ini").toStdString();
+    paths.languageFile = path("lang.ini").toStdString();
     auto controller = std::make_unique<kl::hid::VirtualHidController>();
     controller_ = controller.get();
     for (auto& device : plugged_) controller_->plug(device);

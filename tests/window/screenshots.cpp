@@ -18,8 +18,9 @@ int main(int argc, char* argv[]) {
   kl::ui::SetApplicationFont();
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
   QTemporaryDir home;
-  kl::shell::AppPaths paths{(home.path() + "/config.ini").toStdString(),
-                            (QStringLiteral(KL_SOURCE_DIR) + "/lang/lang.ini").toStdString()};
+  kl::shell::AppPaths paths;
+  paths.configFile = (home.path() + "/config.ini").toStdString();
+  paths.languageFile = (QStringLiteral(KL_SOURCE_DIR) + "/lang/lang.ini").toStdString();
   auto controller = std::make_unique<kl::hid::VirtualHidController>();
   controller->plug(kl::hid::VirtualHidDevice::Indicator());
   TForm1 form(paths, std::move(controller));
