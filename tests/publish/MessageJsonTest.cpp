@@ -99,6 +99,11 @@ TEST(MessageJson, WallTimeFollowsTheLocalZoneAndItsSummerTime) {
   EXPECT_EQ(FormatIsoTime(WallTimeOf(summer)), "2026-07-01T12:00:00.500+02:00");
   const auto beforeEpoch = system_clock::time_point(milliseconds(-1));
   EXPECT_EQ(FormatIsoTime(WallTimeOf(beforeEpoch)), "1970-01-01T00:59:59.999+01:00");
+  // A time read earlier from the local clock gets the offset of its own date.
+  EXPECT_EQ(FormatIsoTime(WallTimeOfLocal(2026, 3, 5, 9, 5, 7, 42)),
+            "2026-03-05T09:05:07.042+01:00");
+  EXPECT_EQ(FormatIsoTime(WallTimeOfLocal(2026, 7, 1, 12, 0, 0, 500)),
+            "2026-07-01T12:00:00.500+02:00");
   if (old) {
     ::setenv("TZ", saved.c_str(), 1);
   } else {

@@ -63,6 +63,23 @@ WallTime WallTimeOf(std::chrono::system_clock::time_point when) {
   return wall;
 }
 
+WallTime WallTimeOfLocal(int year, int month, int day, int hour, int minute, int second,
+                         int millisecond) {
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;  // let the zone's rule say whether summer time applied
+  WallTime wall{year, month, day, hour, minute, second, millisecond, 0};
+  if (std::mktime(&local) != static_cast<std::time_t>(-1)) {
+    wall.utcOffsetMinutes = static_cast<int>(local.tm_gmtoff / 60);
+  }
+  return wall;
+}
+
 std::string FormatIsoTime(const WallTime& time) {
   std::string out;
   out.reserve(32);

@@ -24,6 +24,11 @@ struct WallTime {
   int utcOffsetMinutes = 0;
 };
 WallTime WallTimeOf(std::chrono::system_clock::time_point when);
+// A local date and time read from the clock earlier (the time of a log record), with the
+// offset the local zone had then. In the hour a summer-time change repeats, the zone's rule
+// chooses which of the two offsets.
+WallTime WallTimeOfLocal(int year, int month, int day, int hour, int minute, int second,
+                         int millisecond);
 
 // "2026-03-05T09:05:07.042+01:00"
 std::string FormatIsoTime(const WallTime& time);
