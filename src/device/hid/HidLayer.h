@@ -19,8 +19,8 @@ struct HidDeviceInfo {
   std::string productName;  // UTF-8; empty when the device has none
   std::uint16_t vendorId = 0;
   std::uint16_t productId = 0;
-  std::string serialNumber;  // UTF-8; empty when the device has none
-  std::string path;          // the system's name of the device node; empty for virtual ones
+  std::string path;          // the device node (e.g. /dev/hidraw3); empty for a virtual device
+  std::string serialNumber;  // the USB serial number, UTF-8; empty when the device has none
 };
 
 // Receives one input report: its report ID (0 when the device uses none) and the data bytes

@@ -49,8 +49,8 @@ std::vector<HidapiEntry> EnumerateHidapi() {
   for (const hid_device_info* d = list; d; d = d->next) {
     if (!d->path || !seen.insert(d->path).second) continue;
     entries.push_back({d->path,
-                       {WideToUtf8(d->product_string), d->vendor_id, d->product_id,
-                        WideToUtf8(d->serial_number), d->path}});
+                       {WideToUtf8(d->product_string), d->vendor_id, d->product_id, d->path,
+                        WideToUtf8(d->serial_number)}});
   }
   hid_free_enumeration(list);
   return entries;

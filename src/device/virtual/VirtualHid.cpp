@@ -58,8 +58,8 @@ VirtualHidDevice::~VirtualHidDevice() = default;
 
 std::shared_ptr<VirtualHidDevice> VirtualHidDevice::Indicator(double measurementsPerSecond) {
   VirtualDeviceOptions options;
-  options.info = {device::kIndicatorProductName, kVirtualVendorId, kVirtualIndicatorProductId,
-                  "DEMO", ""};
+  options.info = {
+      device::kIndicatorProductName, kVirtualVendorId, kVirtualIndicatorProductId, {}, "DEMO"};
   options.answersCommands = true;
   options.measurementsPerSecond = measurementsPerSecond;
   return std::make_shared<VirtualHidDevice>(std::move(options));
@@ -68,7 +68,7 @@ std::shared_ptr<VirtualHidDevice> VirtualHidDevice::Indicator(double measurement
 std::shared_ptr<VirtualHidDevice> VirtualHidDevice::Plain(std::string productName,
                                                           std::uint16_t vid, std::uint16_t pid) {
   VirtualDeviceOptions options;
-  options.info = {std::move(productName), vid, pid, "", ""};
+  options.info = {std::move(productName), vid, pid, {}, {}};
   return std::make_shared<VirtualHidDevice>(std::move(options));
 }
 
