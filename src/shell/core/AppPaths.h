@@ -12,10 +12,18 @@
 // folder of an installation.
 
 #include <filesystem>
+#include <utility>
 
 namespace kl::shell {
 
 struct AppPaths {
+  AppPaths() = default;
+  AppPaths(std::filesystem::path config, std::filesystem::path language,
+           std::filesystem::path start = {})
+      : configFile(std::move(config)),
+        languageFile(std::move(language)),
+        startingValues(std::move(start)) {}
+
   std::filesystem::path configFile;    // read at start-up, written at close
   std::filesystem::path languageFile;  // read once at start-up
   // Read instead of configFile while configFile does not exist, and copied into it by its first
