@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "HidTestSupport.h"
-#include "device/hid/DeviceChangeWatch.h"
 #include "device/hid/CompositeHidController.h"
-#include "device/virtual/VirtualHid.h"
+#include "device/hid/DeviceChangeWatch.h"
 #include "device/protocol/Commands.h"
+#include "device/virtual/VirtualHid.h"
 
 namespace kl::hid::test {
 namespace {
@@ -129,6 +129,19 @@ TEST(PollingWatcher, RaisesAChangeOnlyWhenTheSetOfPathsDiffers) {
   paths.erase(paths.begin());
   RunFor(30);
   EXPECT_EQ(changes, 2);
+}
+
+TEST(VirtualController, RescansComeAtOnceButSpacedOut) {
+  VirtualHidController controller;
+  ChangeCounter changes(controller);
+  ASSERT_TRUE(RunUntil([&] { return changes.count == 1; }));
+  QElapsedTimer sinceFirst;
+  controller.rescan();
+  ASSERT_TRUE(RunUntil([&] { return changes.count == 2; }));
+  sinceFirst.start();
+  controller.rescan();  // a device failing every read asks again at once
+  ASSERT_TRUE(RunUntil([&] { return changes.count == 3; }));
+  EXPECT_GE(sinceFirst.elapsed(), kRescanSpacingMs - 20);
 }
 
 // What the window does at every device change: release all, enumerate, take every device,

@@ -69,6 +69,23 @@ TEST_F(HidrawDescriptorFile, RefusesMissingEmptyOversizedOrForeignPaths) {
   EXPECT_EQ(ReadHidrawReportDescriptor("/dev/usb/hiddev3", root_), std::nullopt);
 }
 
+// Polling compares these: a quick re-plug at the same path must still read differently.
+TEST_F(HidrawDescriptorFile, NodeIdentityChangesWithThePluggingNotOnlyThePath) {
+  const auto plugged = [&](const char* hidDevice) {
+    fs::remove_all(root_ / "hidraw3");
+    fs::create_directories(root_ / "devices" / hidDevice / "hidraw" / "hidraw3");
+    fs::create_directories(root_ / "hidraw3");
+    fs::create_directory_symlink(root_ / "devices" / hidDevice, root_ / "hidraw3" / "device");
+    return DeviceNodeIdentity("/dev/hidraw3", root_);
+  };
+  const std::string first = plugged("0003:1209:0001.0007");
+  const std::string again = plugged("0003:1209:0001.0008");
+  EXPECT_TRUE(first.starts_with("/dev/hidraw3|")) << first;
+  EXPECT_NE(first, again);
+  EXPECT_EQ(again, DeviceNodeIdentity("/dev/hidraw3", root_));  // stable while plugged
+  EXPECT_EQ(DeviceNodeIdentity("1-1:1.0", root_), "1-1:1.0");
+}
+
 // A reader that re-takes its turn at once must let a waiting writer in at its next turn.
 TEST(HidIoTurns, AWaitingWriteGoesBeforeTheNextRead) {
   HidIoTurns turns;

@@ -249,6 +249,64 @@ TEST_F(ReportDelivery, UnplugEndsTheReaderAfterQueuedReports) {
   object_.reset();  // joins a reader that has already ended
 }
 
+// A stalled owner thread: the queue keeps the newest reports, and the first report after each
+// run of dropped ones says how many went and when the first of them was read.
+TEST(ReportQueueBound, DropsTheOldestAndTellsTheNextReportHowManyWent) {
+  auto channel = ReportChannel::Create();
+  std::vector<DeliveredReportInfo> infos;
+  channel->setHandler(
+      [&](std::uint8_t, std::span<const std::uint8_t>) { infos.push_back(CurrentReportInfo()); });
+  const auto before = std::chrono::steady_clock::now();
+  constexpr std::uint32_t kOver = 5;
+  for (std::uint32_t n = 0; n < kMaxQueuedReports + kOver; ++n) channel->push(1, Numbered(n));
+  EXPECT_EQ(channel->pendingCount(), kMaxQueuedReports);
+  EXPECT_EQ(channel->droppedCount(), kOver);
+  channel->drain();
+  ASSERT_EQ(infos.size(), kMaxQueuedReports);
+  EXPECT_EQ(infos[0].sequence, kOver);  // the oldest went first
+  EXPECT_EQ(infos[0].lostBefore, kOver);
+  EXPECT_GE(infos[0].firstLostReadTime, before);
+  EXPECT_LE(infos[0].firstLostReadTime, infos[0].readTime);
+  EXPECT_EQ(infos[1].lostBefore, 0u);
+  EXPECT_EQ(infos.back().sequence, kMaxQueuedReports + kOver - 1);
+
+  // A second stall is a burst of its own; the count per subscription goes on.
+  infos.clear();
+  for (std::uint32_t n = 0; n < kMaxQueuedReports + 1; ++n) channel->push(1, Numbered(n));
+  channel->drain();
+  ASSERT_FALSE(infos.empty());
+  EXPECT_EQ(infos[0].lostBefore, 1u);
+  EXPECT_EQ(channel->droppedCount(), kOver + 1);
+  channel->setHandler({});  // a new subscription counts from zero
+  EXPECT_EQ(channel->droppedCount(), 0u);
+}
+
+// A failed read is passed on behind the reports read before it, once, and only to a device
+// that is still subscribed.
+TEST_F(ReportDelivery, AFailedReadIsReportedOnceAfterTheQueuedReports) {
+  int gone = 0;
+  std::size_t reportsAtGone = 0;
+  object_->setGoneEvent([&] {
+    ++gone;
+    reportsAtGone = received_.size();
+  });
+  subscribeRecorder();
+  for (std::uint32_t n = 0; n < 3; ++n) device_->injectReport(0x01, Numbered(n));
+  device_->setPresent(false);  // behind the controller's back: no device change comes
+  EXPECT_TRUE(RunUntil([&] { return gone == 1; }));
+  RunFor(30);
+  EXPECT_EQ(gone, 1);
+  EXPECT_EQ(reportsAtGone, 3u);
+
+  replaceDevice();
+  object_->setGoneEvent([&] { ++gone; });
+  subscribeRecorder();
+  object_->setDataEvent({});
+  device_->setPresent(false);
+  RunFor(50);
+  EXPECT_EQ(gone, 1) << "an unsubscribed device reported a failed read";
+}
+
 TEST(ReportShaping, SplitsTheReportIdOnlyWhenTheDeviceUsesThem) {
   const std::vector<std::uint8_t> bytes{0x01, 0x20, 0x05};
   struct Case {

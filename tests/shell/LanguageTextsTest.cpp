@@ -78,12 +78,12 @@ const std::set<std::string> kAllKeys = {
     "MESSAGEBOX_BADPARAM",
     "MESSAGEBOX_CONFIG",
     "MESSAGEBOX_FACTORY",
+    "LABEL_LOSTREPORTS",
 };
 
 const std::filesystem::path kShippedFile = std::filesystem::path(KL_SOURCE_DIR) / "lang/lang.ini";
 
-TEST(LanguageKeys, SixtyKeysFromTheRowsAndTheOtherTexts) {
-  ASSERT_EQ(kAllKeys.size(), 60u);
+TEST(LanguageKeys, EveryKeyFromTheRowsAndTheOtherTexts) {
   std::set<std::string> used;
   for (const LanguageRow& row : kLanguageRows) {
     if (row.key != nullptr) used.insert(row.key);
@@ -92,7 +92,7 @@ TEST(LanguageKeys, SixtyKeysFromTheRowsAndTheOtherTexts) {
        {kStatusBarConnect, kStatusBarDisconnect, kUsbStatusConnect, kUsbStatusNoConnect,
         kUsbStatusNoConnectOnLanguage, kStatusBarPkSettings, kStatusBarMeasSettings,
         kStatusBarRs485Settings, kStatusBarMinMaxReset, kStatusBarFactory, kMessageBoxParam,
-        kMessageBoxBadParam, kMessageBoxConfig, kMessageBoxFactory}) {
+        kMessageBoxBadParam, kMessageBoxConfig, kMessageBoxFactory, kInfoLostReports}) {
     used.insert(text.key);
   }
   EXPECT_EQ(used, kAllKeys);
@@ -114,13 +114,13 @@ TEST(LanguageKeys, RowsHaveTheirTargets) {
   EXPECT_STREQ(kLanguageRows[7].fallback, "Rejestracja pomiarów");
 }
 
-TEST(ShippedLanguageFile, BothSectionsHoldExactlyTheSixtyKeys) {
+TEST(ShippedLanguageFile, BothSectionsHoldExactlyTheKeys) {
   const std::string bytes = test::readBytes(kShippedFile);
   ASSERT_FALSE(bytes.empty()) << kShippedFile;
   EXPECT_TRUE(isValidUtf8(bytes));
   for (const char* section : {"Polski", "English"}) {
     const std::vector<std::string> keys = iniSectionKeys(bytes, section);
-    EXPECT_EQ(keys.size(), 60u) << section;  // no key twice
+    EXPECT_EQ(keys.size(), kAllKeys.size()) << section;  // no key twice
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()), kAllKeys) << section;
   }
 }

@@ -2,8 +2,11 @@
 
 #include <QListWidget>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
 #include "WindowFixture.h"
+#include "device/hid/ReportChannel.h"
 #include "device/protocol/Commands.h"
 #include "device/protocol/Reports.h"
 
@@ -216,6 +219,59 @@ TEST_F(DeviceLinkTest, PlugUnplugWhileStreamingEndsInTheRightState) {
     indicator = kl::hid::VirtualHidDevice::Indicator(1000);
     controller_->plug(indicator);
   }
+}
+
+// Without a udev daemon, an unplug and re-plug within one poll may raise no device change.
+// The failed read of the old connection brings the indicator back by itself.
+TEST_F(DeviceLinkTest, AQuickReplugThatRaisesNoChangeStillReconnects) {
+  auto indicator = plugIndicator(100);
+  start();
+  ASSERT_TRUE(WaitUntil([&] { return connected() && form_->LinkActive; }));
+  settle();
+  indicator->clearWrittenReports();
+  indicator->setPresent(false);  // behind the controller's back
+  indicator->setPresent(true);
+  ASSERT_TRUE(WaitUntil([&] { return !written(indicator).empty(); }));
+  EXPECT_EQ(written(indicator)[0][1], kl::device::CMD_CONFIG);  // asked again on reconnecting
+  EXPECT_TRUE(connected());
+  form_->LinkActive = false;
+  EXPECT_TRUE(WaitUntil([&] { return form_->LinkActive; }));  // measurements flow again
+}
+
+// The window stalls while the indicator goes on sending: the queue keeps the newest reports,
+// and the loss is counted per connection, shown on the Info tab and written to stderr once.
+TEST_F(DeviceLinkTest, ReportsLostWhileTheWindowStalledAreCountedAndShown) {
+  auto indicator = plugIndicator();
+  start();
+  ASSERT_TRUE(WaitUntil([&] { return form_->USBCOM_Status->text().contains("ver."); }));
+  settle();
+  constexpr std::size_t kOver = 250;
+  const std::size_t total = kl::hid::kMaxQueuedReports + kOver;
+  const std::uint64_t readBefore = indicator->reportsRead();
+  const Bytes measurement = kl::device::EncodeMeasurementReport(kl::device::Measurement{});
+  for (std::size_t n = 0; n < total; ++n) indicator->injectReport(1, measurement);
+  // The window's thread stays away from its event loop until the reader has read them all.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (indicator->reportsRead() < readBefore + total &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::testing::internal::CaptureStderr();
+  const bool counted = WaitUntil([&] { return form_->lostReports() == kOver; });
+  Pump(30);
+  const QString err = QString::fromStdString(::testing::internal::GetCapturedStderr());
+  ASSERT_TRUE(counted) << form_->lostReports();
+  EXPECT_EQ(err.count("input reports lost"), 1) << err.toStdString();
+  EXPECT_TRUE(err.contains("250 input reports lost from 20")) << err.toStdString();
+  const QString info = form_->Memo_Info->toPlainText();
+  EXPECT_TRUE(info.contains("Raporty utracone od polaczenia: 250 (ostatnio 20"))
+      << info.toStdString();
+  EXPECT_TRUE(info.startsWith(" \nKL709R-PC ver.:")) << "the Info text stays";
+
+  controller_->unplug(indicator);  // a new connection counts from zero
+  ASSERT_TRUE(WaitUntil([&] { return !connected(); }));
+  EXPECT_EQ(form_->lostReports(), 0u);
+  EXPECT_FALSE(form_->Memo_Info->toPlainText().contains("utracone"));
 }
 
 }  // namespace

@@ -16,14 +16,14 @@ namespace {
 constexpr const char* kUdevControlSocket = "/run/udev/control";
 }  // namespace
 
-PollingChangeWatcher::PollingChangeWatcher(ListPaths listPaths, int intervalMs, QObject* parent)
-    : QObject(parent), listPaths_(std::move(listPaths)), last_(sortedListing()) {
+PollingChangeWatcher::PollingChangeWatcher(ListDevices listDevices, int intervalMs, QObject* parent)
+    : QObject(parent), listDevices_(std::move(listDevices)), last_(sortedListing()) {
   connect(&timer_, &QTimer::timeout, this, &PollingChangeWatcher::poll);
   timer_.start(intervalMs);
 }
 
 std::vector<std::string> PollingChangeWatcher::sortedListing() const {
-  auto paths = listPaths_();
+  auto paths = listDevices_();
   std::sort(paths.begin(), paths.end());
   return paths;
 }

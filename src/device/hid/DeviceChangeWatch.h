@@ -19,13 +19,15 @@ inline constexpr int kUdevCoalesceMs = 250;
 // How often the enumeration is compared when no udev daemon sends events.
 inline constexpr int kPollIntervalMs = 1500;
 
-// Compares a listing of device paths at every interval and raises changed() when the sorted
-// list differs from the one before.
+// Compares a listing of devices at every interval and raises changed() when the sorted list
+// differs from the one before. Each entry names one plugging of a device, not only its path
+// (DeviceNodeIdentity): a device unplugged and plugged in again within one interval at the
+// same path is a change.
 class PollingChangeWatcher : public QObject {
   Q_OBJECT
  public:
-  using ListPaths = std::function<std::vector<std::string>()>;
-  PollingChangeWatcher(ListPaths listPaths, int intervalMs, QObject* parent = nullptr);
+  using ListDevices = std::function<std::vector<std::string>()>;
+  PollingChangeWatcher(ListDevices listDevices, int intervalMs, QObject* parent = nullptr);
 
  signals:
   void changed();
@@ -34,7 +36,7 @@ class PollingChangeWatcher : public QObject {
   std::vector<std::string> sortedListing() const;
   void poll();
 
-  ListPaths listPaths_;
+  ListDevices listDevices_;
   std::vector<std::string> last_;
   QTimer timer_;
 };

@@ -1,6 +1,7 @@
 // The controller base: one queued device-change notification at a time.
 
 #include <QMetaObject>
+#include <QTimer>
 
 #include "device/hid/HidLayer.h"
 
@@ -16,6 +17,20 @@ void HidController::scheduleDeviceChange() {
         emit deviceChange();
       },
       Qt::QueuedConnection);
+}
+
+void HidController::rescan() {
+  using Clock = std::chrono::steady_clock;
+  const auto now = Clock::now();
+  const auto due = lastRescan_ + std::chrono::milliseconds(kRescanSpacingMs);
+  if (lastRescan_ == Clock::time_point{} || now >= due) {
+    lastRescan_ = now;
+    scheduleDeviceChange();
+    return;
+  }
+  lastRescan_ = due;
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now);
+  QTimer::singleShot(wait, this, [this] { scheduleDeviceChange(); });
 }
 
 }  // namespace kl::hid

@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,10 @@ class HidDevice {
   // Subscribes handler to the input reports, or unsubscribes with an empty handler. After an
   // unsubscribe returns, no report reaches the old handler.
   virtual void setDataEvent(ReportHandler handler) = 0;
+  // Runs handler once, on the owner's thread and after the last report delivered, when a read
+  // of the subscribed device fails (it was unplugged, or its node belongs to another plugging
+  // now). Empty: nothing runs. Set it before subscribing.
+  virtual void setGoneEvent(std::function<void()> handler) = 0;
   // The output report length in bytes, report-ID byte included; nullopt when unknown.
   virtual std::optional<std::size_t> outputReportLength() = 0;
   // Writes one output report; false when the write failed.
@@ -59,6 +64,11 @@ class HidController : public QObject {
   // Takes the device listed at index by the current enumeration for use (opening it when it
   // can be opened); nullptr when the index is no longer valid.
   virtual std::unique_ptr<HidDevice> checkOutByIndex(int index) = 0;
+  // Raises deviceChange from the event loop, as an arrival or removal does: for a device
+  // taken for use that turned out to be gone. A request sooner than kRescanSpacingMs after
+  // the last one waits for that time, so that a device whose every read fails does not keep
+  // the scan running.
+  void rescan();
 
  signals:
   // Raised on the owner's thread once shortly after creation (from the event loop, never
@@ -72,7 +82,10 @@ class HidController : public QObject {
 
  private:
   bool changePending_ = false;
+  std::chrono::steady_clock::time_point lastRescan_{};
 };
+
+inline constexpr int kRescanSpacingMs = 500;
 
 // The real HID devices of this machine (hidapi with arrival and removal from udev).
 std::unique_ptr<HidController> CreateSystemHidController(QObject* parent = nullptr);

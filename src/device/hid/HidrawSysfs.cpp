@@ -1,5 +1,6 @@
 #include "device/hid/HidrawSysfs.h"
 
+#include <sys/stat.h>
 #include <charconv>
 #include <fstream>
 #include <string>
@@ -35,6 +36,27 @@ std::optional<std::vector<std::uint8_t>> ReadHidrawReportDescriptor(
   if (count == 0 || count > kMaxReportDescriptorSize) return std::nullopt;
   bytes.resize(count);
   return bytes;
+}
+
+}  // namespace kl::hid
+
+namespace kl::hid {
+
+std::string DeviceNodeIdentity(const std::string& devicePath,
+                               const std::filesystem::path& sysfsRoot) {
+  std::string identity = devicePath;
+  const auto number = HidrawNumber(devicePath);
+  if (!number) return identity;
+  std::error_code error;
+  const auto device = std::filesystem::canonical(
+      sysfsRoot / ("hidraw" + std::to_string(*number)) / "device", error);
+  if (!error) identity += "|" + device.string();
+  struct stat node {};
+  if (::stat(devicePath.c_str(), &node) == 0) {
+    identity += "|" + std::to_string(node.st_rdev) + ":" + std::to_string(node.st_ino) + ":" +
+                std::to_string(node.st_ctim.tv_sec) + "." + std::to_string(node.st_ctim.tv_nsec);
+  }
+  return identity;
 }
 
 }  // namespace kl::hid

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,5 +23,13 @@ std::optional<unsigned> HidrawNumber(std::string_view devicePath);
 // the file cannot be read, is empty or is larger than the kernel allows.
 std::optional<std::vector<std::uint8_t>> ReadHidrawReportDescriptor(
     std::string_view devicePath, const std::filesystem::path& sysfsRoot = kHidrawSysfsRoot);
+
+// What tells one plugging of a device from the next at the same path, for comparing
+// enumerations: the path, the sysfs device the node belongs to (its name carries the HID
+// core's running number, e.g. 0003:1209:0001.000A, new at every plugging), and the node's
+// device number, inode and change time (devtmpfs makes a new node for every plugging). Parts
+// that cannot be read are left out; for a path that is no hidraw node it is the path alone.
+std::string DeviceNodeIdentity(const std::string& devicePath,
+                               const std::filesystem::path& sysfsRoot = kHidrawSysfsRoot);
 
 }  // namespace kl::hid

@@ -15,6 +15,10 @@ void ReadingDevice::stopReading() {
   if (channel_->hasHandler()) channel_->setHandler({});
 }
 
+void ReadingDevice::setGoneEvent(std::function<void()> handler) {
+  channel_->setGoneHandler(std::move(handler));
+}
+
 void ReadingDevice::setDataEvent(ReportHandler handler) {
   reader_.reset();
   if (!hasReadWriteAccess()) handler = {};

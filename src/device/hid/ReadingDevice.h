@@ -17,6 +17,7 @@ class ReadingDevice : public HidDevice {
   // Stops the current reader (joining it), then subscribes handler when the device has
   // read-write access. A device without access cannot be subscribed: nothing is delivered.
   void setDataEvent(ReportHandler handler) final;
+  void setGoneEvent(std::function<void()> handler) final;
 
  protected:
   ReadingDevice();

@@ -75,6 +75,13 @@ void ReportChannel::setHandler(ReportHandler handler) {
   std::lock_guard lock(mutex_);
   queue_.clear();
   nextSequence_ = 0;
+  dropped_ = 0;
+  gone_ = false;
+}
+
+void ReportChannel::setGoneHandler(std::function<void()> handler) {
+  goneHandler_ =
+      handler ? std::make_shared<const std::function<void()>>(std::move(handler)) : nullptr;
 }
 
 void ReportChannel::postWakeLocked() {
@@ -89,13 +96,33 @@ void ReportChannel::push(std::uint8_t reportId, std::span<const std::uint8_t> da
                 {0, std::chrono::steady_clock::now()}};
   std::lock_guard lock(mutex_);
   report.info.sequence = nextSequence_++;
+  while (queue_.size() >= kMaxQueuedReports) {
+    const DeliveredReportInfo oldest = queue_.front().info;
+    queue_.pop_front();
+    ++dropped_;
+    // The report behind the dropped one carries the loss on, so that the handler learns of it.
+    DeliveredReportInfo& next = queue_.empty() ? report.info : queue_.front().info;
+    next.firstLostReadTime = oldest.lostBefore > 0 ? oldest.firstLostReadTime : oldest.readTime;
+    next.lostBefore += oldest.lostBefore + 1;
+  }
   queue_.push_back(std::move(report));
+  postWakeLocked();
+}
+
+void ReportChannel::pushGone() {
+  std::lock_guard lock(mutex_);
+  gone_ = true;
   postWakeLocked();
 }
 
 std::size_t ReportChannel::pendingCount() const {
   std::lock_guard lock(mutex_);
   return queue_.size();
+}
+
+std::uint64_t ReportChannel::droppedCount() const {
+  std::lock_guard lock(mutex_);
+  return dropped_;
 }
 
 void ReportChannel::drain() {
@@ -108,8 +135,14 @@ void ReportChannel::drain() {
   while (generation_ == generation && handler_) {
     Report report;
     {
-      std::lock_guard lock(mutex_);
-      if (queue_.empty()) return;
+      std::unique_lock lock(mutex_);
+      if (queue_.empty()) {
+        if (!gone_) return;
+        gone_ = false;
+        lock.unlock();
+        if (const auto gone = goneHandler_) (*gone)();
+        return;
+      }
       report = std::move(queue_.front());
       queue_.pop_front();
       // A handler may run a nested event loop (a modal dialog): a wake-up waiting for it

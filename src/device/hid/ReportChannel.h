@@ -6,10 +6,15 @@
 // that thread. On the owner thread the wake-up drains the queue and calls the handler once
 // per report. Unsubscribing (or closing) bumps a generation number that the drain checks
 // before every call, so after it returns no queued report reaches a handler.
+//
+// The queue is bounded: when the owner thread stalls, the oldest reports are dropped first
+// and the report that follows them carries how many were lost just before it. When the
+// reader finds the device gone it says so through the queue, behind the reports read before.
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -25,7 +30,15 @@ namespace kl::hid {
 struct DeliveredReportInfo {
   std::uint64_t sequence = 0;  // 0, 1, 2, ... per subscription, in reading order
   std::chrono::steady_clock::time_point readTime{};
+  // Reports dropped from the full queue just before this one (its sequence number is that
+  // many past the previous report's), and when the first of them was read.
+  std::uint64_t lostBefore = 0;
+  std::chrono::steady_clock::time_point firstLostReadTime{};
 };
+
+// The most reports the queue holds: ten seconds of the fastest stream a full-speed USB HID
+// device can send (one report per millisecond), about 1.5 MB of memory at most.
+inline constexpr std::size_t kMaxQueuedReports = 10'000;
 // The report being handled right now on this thread; meaningful only inside a handler.
 DeliveredReportInfo CurrentReportInfo();
 
@@ -43,15 +56,23 @@ class ReportChannel : public std::enable_shared_from_this<ReportChannel> {
   // starts a new generation, so that no report read before this call is delivered.
   void setHandler(ReportHandler handler);
   bool hasHandler() const { return handler_ != nullptr; }
+  // Owner thread. Runs once after the last queued report when the reader has marked the
+  // device gone (pushGone) while a handler is set; empty: nothing runs.
+  void setGoneHandler(std::function<void()> handler);
 
-  // Reader thread (any thread). Queues one report and wakes the owner when needed.
+  // Reader thread (any thread). Queues one report and wakes the owner when needed; a full
+  // queue drops its oldest report first.
   void push(std::uint8_t reportId, std::span<const std::uint8_t> data);
+  // Reader thread: the device is gone; nothing is pushed after this.
+  void pushGone();
 
   // Owner thread: delivers what is queued. Called by the wake-up; public for tests.
   void drain();
 
   // Reports queued and not yet delivered (any thread).
   std::size_t pendingCount() const;
+  // Reports dropped since the handler was last set (any thread).
+  std::uint64_t droppedCount() const;
 
  private:
   struct Report {
@@ -71,9 +92,12 @@ class ReportChannel : public std::enable_shared_from_this<ReportChannel> {
   std::deque<Report> queue_;        // guarded by mutex_
   bool wakePosted_ = false;         // guarded by mutex_: a wake-up waits in the event queue
   std::uint64_t nextSequence_ = 0;  // guarded by mutex_
+  std::uint64_t dropped_ = 0;       // guarded by mutex_
+  bool gone_ = false;               // guarded by mutex_: pushGone came, not yet delivered
 
   // Owner thread only.
   std::shared_ptr<const ReportHandler> handler_;
+  std::shared_ptr<const std::function<void()>> goneHandler_;
   std::uint64_t generation_ = 0;
 };
 

@@ -30,6 +30,7 @@ void ReportReader::run(ReportSource source, bool usesReportIds) {
     const int n = source(buffer.data(), buffer.size(), kReadTimeoutMs);
     if (n < 0) {
       gone_.store(true);
+      channel_->pushGone();
       return;
     }
     if (n == 0) continue;

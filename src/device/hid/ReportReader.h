@@ -1,7 +1,8 @@
 #pragma once
 // The reader thread of one subscribed device: loops on a blocking read with a short timeout
 // and pushes every report into the device's ReportChannel. It never waits for the owner
-// thread. A read of -1 (device gone) ends it quietly; the next device change decides the rest.
+// thread. A read of -1 (device gone) ends it and is passed on through the channel, behind the
+// reports read before, so that the owner can look for devices again at once.
 
 #include <atomic>
 #include <cstdint>

@@ -3,17 +3,19 @@
 #include <memory>
 
 #include "device/hid/DeviceChangeWatch.h"
-#include "device/hid/HidapiBackend.h"
 #include "device/hid/HidLayer.h"
+#include "device/hid/HidapiBackend.h"
+#include "device/hid/HidrawSysfs.h"
 
 namespace kl::hid {
 
 namespace {
 
-std::vector<std::string> ListDevicePaths() {
-  std::vector<std::string> paths;
-  for (auto& entry : EnumerateHidapi()) paths.push_back(std::move(entry.path));
-  return paths;
+// One entry per plugging of a device present (a path alone would miss a quick re-plug).
+std::vector<std::string> ListDeviceIdentities() {
+  std::vector<std::string> identities;
+  for (const auto& entry : EnumerateHidapi()) identities.push_back(DeviceNodeIdentity(entry.path));
+  return identities;
 }
 
 class SystemHidController : public HidController {
@@ -47,7 +49,7 @@ class SystemHidController : public HidController {
       }
     }
     // No daemon announces changes (a container, a CI machine): compare enumerations.
-    auto* poller = new PollingChangeWatcher(ListDevicePaths, kPollIntervalMs, this);
+    auto* poller = new PollingChangeWatcher(ListDeviceIdentities, kPollIntervalMs, this);
     connect(poller, &PollingChangeWatcher::changed, this, [this] { emit deviceChange(); });
   }
 

@@ -1,10 +1,17 @@
 // The device link as the window runs it: finding the indicator at every device change,
 // showing the connection state, sending commands, and dispatching every input report.
 
+#include <QDateTime>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <chrono>
+#include <cstdio>
 
 #include "configuration/core/ValueFormat.h"
+#include "device/hid/ReportChannel.h"
 #include "device/protocol/Commands.h"
 #include "device/protocol/Reports.h"
 #include "shell/core/LanguageTexts.h"
@@ -44,13 +51,52 @@ void TForm1::showNotConnected() {
 }
 
 void TForm1::subscribe(kl::hid::HidDevice* device) {
+  // A failed read means the indicator is gone, or was unplugged and plugged in again so
+  // quickly that no change was noticed: look for devices again at once.
+  device->setGoneEvent([this] { guarded([this] { controller_->rescan(); }); });
   device->setDataEvent([this, device](std::uint8_t reportId, std::span<const std::uint8_t> data) {
-    guarded([&] { DeviceDataReceived(device, reportId, data); });
+    guarded([&] {
+      const kl::hid::DeliveredReportInfo info = kl::hid::CurrentReportInfo();
+      if (info.lostBefore > 0) noteLostReports(info);
+      DeviceDataReceived(device, reportId, data);
+    });
   });
+}
+
+void TForm1::noteLostReports(const kl::hid::DeliveredReportInfo& info) {
+  lostReports_ += info.lostBefore;
+  const auto ago = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - info.firstLostReadTime);
+  lastLossAt_ = QDateTime::currentDateTime().addMSecs(-ago.count());
+  // One line per burst: the reports dropped one after another while the window stalled.
+  std::fprintf(stderr,
+               "kl709r-pc: %llu input reports lost from %s on (the window did not take them "
+               "in time); %llu lost since the indicator was connected\n",
+               static_cast<unsigned long long>(info.lostBefore),
+               lastLossAt_.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8().constData(),
+               static_cast<unsigned long long>(lostReports_));
+  std::fflush(stderr);
+  showLostReports();
+}
+
+void TForm1::showLostReports() {
+  if (lossLineShown_) {
+    QTextCursor cursor(Memo_Info->document()->lastBlock());
+    cursor.select(QTextCursor::BlockUnderCursor);  // with the line break before it
+    cursor.removeSelectedText();
+    lossLineShown_ = false;
+  }
+  if (lostReports_ == 0) return;
+  Memo_Info->appendPlainText(Translate(kInfoLostReports.key, kInfoLostReports.fallback)
+                                 .arg(lostReports_)
+                                 .arg(lastLossAt_.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+  lossLineShown_ = true;
 }
 
 void TForm1::JvHidDeviceController1DeviceChange(QObject*) {
   releaseDevices();
+  lostReports_ = 0;  // counted per connection
+  showLostReports();
   ListBox1->clear();
   controller_->enumerate([this](const kl::hid::HidDeviceInfo& device, int index) {
     return JvHidDeviceController1Enumerate(device, index);

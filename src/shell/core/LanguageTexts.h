@@ -49,6 +49,10 @@ inline constexpr TextKey kMessageBoxBadParam{
 inline constexpr TextKey kMessageBoxConfig{"MESSAGEBOX_CONFIG", "Ustawienia"};
 inline constexpr TextKey kMessageBoxFactory{"MESSAGEBOX_FACTORY",
                                             "Przywrocic ustawienia fabryczne?"};
+// The Info tab's line about input reports lost while the window stalled: %1 the count since
+// connecting, %2 the time of the last loss.
+inline constexpr TextKey kInfoLostReports{"LABEL_LOSTREPORTS",
+                                          "Raporty utracone od polaczenia: %1 (ostatnio %2)"};
 
 // Appended to the connected text before the firmware version.
 inline constexpr const char* kVersionPrefix = " ver.";

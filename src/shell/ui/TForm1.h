@@ -3,6 +3,7 @@
 // handler of the user's actions, the display timer and the HID layer are members of TForm1;
 // the handlers wire controls to the widget-free logic of each subsystem.
 
+#include <QDateTime>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -33,6 +34,10 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+
+namespace kl::hid {
+struct DeliveredReportInfo;
+}  // namespace kl::hid
 
 namespace kl::ui {
 class HeaderBar;
@@ -126,6 +131,8 @@ class TForm1 : public QWidget {
   // The decimal separator of the user's locale, used by every number read or written.
   const std::string& decimalSeparator() const { return decimalSeparator_; }
   int applyLanguageRuns() const { return applyLanguageRuns_; }
+  // Input reports dropped since the indicator was connected, because the window stalled.
+  std::uint64_t lostReports() const { return lostReports_; }
 
   // ---- Controls (objectName = member name)
   // Top strip
@@ -271,6 +278,8 @@ class TForm1 : public QWidget {
   void showNotConnected();
   void releaseDevices();
   void subscribe(kl::hid::HidDevice* device);
+  void noteLostReports(const kl::hid::DeliveredReportInfo& info);
+  void showLostReports();
   void readDecimalSeparator();
   QString formatValue(double value) const;
   void setFieldColour(QLineEdit* field, const QColor& colour);
@@ -294,6 +303,9 @@ class TForm1 : public QWidget {
   std::string decimalSeparator_ = ".";
   QString lastChosenLogFile_;
   int applyLanguageRuns_ = 0;
+  std::uint64_t lostReports_ = 0;
+  QDateTime lastLossAt_;
+  bool lossLineShown_ = false;
   MessageBoxHook messageBox_;
   SaveDialogHook saveDialog_;
   ClockHook clock_;

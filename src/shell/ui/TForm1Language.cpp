@@ -72,4 +72,5 @@ void TForm1::ApplyLanguage() {
 void TForm1::ComboBoxLanguageChange(QObject*) {
   LanguageName = ComboBoxLanguage->currentText();  // empty when nothing is selected
   ApplyLanguage();
+  showLostReports();
 }
