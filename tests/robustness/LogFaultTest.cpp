@@ -15,9 +15,12 @@
 #include <QDir>
 #include <QTest>
 
+#include <cerrno>
 #include <set>
+#include <system_error>
 
 #include "RobustnessSupport.h"
+#include "shell/ui/Colours.h"
 #include "window/WindowFixture.h"
 
 namespace kl::robustness {
@@ -58,6 +61,13 @@ class LogFaults : public kl::testing::WindowTest {
     }
   }
   void setFileName(const QString& fileName) { form_->Edit_FileName->setText(fileName); }
+  // Failing records show as a light red file name with a tool tip, and a dark save lamp.
+  bool failureShown() const {
+    const bool red = form_->Edit_FileName->palette().color(QPalette::Base) == ui::kColourOffRed;
+    EXPECT_EQ(red, !form_->Edit_FileName->toolTip().isEmpty());
+    EXPECT_EQ(red, !form_->LED_data_save->isActive());
+    return red;
+  }
 
   // The runs of record numbers in each file. Every line is a whole record carrying its own
   // number as value, numbers rise within a file, and no number is in two places.
@@ -128,8 +138,10 @@ TEST_F(LogFaults, FileTurnsReadOnlyAndWritableAgain) {
   feedUpTo(300);
   if (!SetReadOnly(log, true)) GTEST_SKIP() << "cannot make a file read-only here";
   feedUpTo(600);
+  EXPECT_TRUE(failureShown());
   ASSERT_TRUE(SetReadOnly(log, false));
   feedUpTo(900);
+  EXPECT_FALSE(failureShown());
   const auto runs = runsOf({log});
   ASSERT_EQ(runs[0].size(), 2u);
   EXPECT_EQ(runs[0][0].first, 1);
@@ -137,13 +149,14 @@ TEST_F(LogFaults, FileTurnsReadOnlyAndWritableAgain) {
   EXPECT_EQ(runs[0][1], (NumberRun{601, 900}));
 }
 
-TEST_F(LogFaults, DeviceAlwaysFullThenAnotherFile) {
+TEST_F(LogFaults, ADeviceIsRefusedThenAnotherFile) {
   record("/dev/full");
   feedUpTo(300);
-  EXPECT_TRUE(form_->LED_data_save->isActive());
+  EXPECT_TRUE(failureShown());
   setFileName(path("log.csv"));
   feedUpTo(600);
-  // Every write to the full device failed and closed it, so the next record opened the new name.
+  EXPECT_FALSE(failureShown());
+  // The device was never opened, so the first record after the change opened the new name.
   EXPECT_EQ(runsOf({file("log.csv")})[0], (RunsOfNumbers{{301, 600}}));
 }
 
@@ -179,8 +192,12 @@ TEST_F(LogFaults, SmallDiskFillsUpAndIsFreedAgain) {
   }
   record(path("disk/log.csv"));
   feedUpTo(1500);  // about 1,000 records fit
+  EXPECT_TRUE(failureShown());
+  EXPECT_TRUE(form_->Edit_FileName->property("hint").toString().endsWith(
+      QString::fromLocal8Bit(std::system_category().message(ENOSPC))));
   ASSERT_EQ(::unlink(filler.c_str()), 0);
   feedUpTo(2000);
+  EXPECT_FALSE(failureShown());
   const auto runs = runsOf({file("disk/log.csv")});
   ASSERT_EQ(runs[0].size(), 2u);
   EXPECT_EQ(runs[0][0].first, 1);

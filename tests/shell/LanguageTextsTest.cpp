@@ -79,6 +79,10 @@ const std::set<std::string> kAllKeys = {
     "MESSAGEBOX_CONFIG",
     "MESSAGEBOX_FACTORY",
     "LABEL_LOSTREPORTS",
+    "HINT_LOGFAILED",
+    "HINT_LOGOPEN",
+    "HINT_LOGNOTFILE",
+    "HINT_LOGWRITE",
 };
 
 const std::filesystem::path kShippedFile = std::filesystem::path(KL_SOURCE_DIR) / "lang/lang.ini";
@@ -92,7 +96,8 @@ TEST(LanguageKeys, EveryKeyFromTheRowsAndTheOtherTexts) {
        {kStatusBarConnect, kStatusBarDisconnect, kUsbStatusConnect, kUsbStatusNoConnect,
         kUsbStatusNoConnectOnLanguage, kStatusBarPkSettings, kStatusBarMeasSettings,
         kStatusBarRs485Settings, kStatusBarMinMaxReset, kStatusBarFactory, kMessageBoxParam,
-        kMessageBoxBadParam, kMessageBoxConfig, kMessageBoxFactory, kInfoLostReports}) {
+        kMessageBoxBadParam, kMessageBoxConfig, kMessageBoxFactory, kInfoLostReports,
+        kHintLogFailedSince, kHintLogCannotOpen, kHintLogNotRegularFile, kHintLogCannotWrite}) {
     used.insert(text.key);
   }
   EXPECT_EQ(used, kAllKeys);

@@ -4,8 +4,14 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+
 #include "WindowFixture.h"
 #include "device/protocol/Reports.h"
+#include "shell/ui/Colours.h"
 
 namespace kl::testing {
 namespace {
@@ -62,16 +68,67 @@ TEST_F(AcquisitionTest, SwitchingRecordingOffClosesTheFileAndStopsRecords) {
   EXPECT_EQ(readFile("log.csv").count('\n'), 2);
 }
 
-TEST_F(AcquisitionTest, AnUnopenableFileIsRetriedAtTheNextRecord) {
-  form_->Edit_FileName->setText(path("missing/log.csv"));
+// While records fail, the file name is light red and its tool tip says since when and why;
+// the save lamp stays dark. The next record written clears both.
+TEST_F(AcquisitionTest, FailingRecordsShowOnTheFileNameUntilARecordIsWritten) {
+  ASSERT_EQ(::mkfifo(path("fifo").toLocal8Bit().constData(), 0600), 0);
+  const QString since = "Pomiary nie sa zapisywane do pliku od 2026-03-05 09:05:07\n";
+  const QString noSuchFile = QString::fromLocal8Bit(std::system_category().message(ENOENT));
+  const struct {
+    const char* name;
+    QString hint;
+  } cases[] = {
+      {"missing/log.csv", since + "Nie mozna otworzyc pliku: " + noSuchFile},
+      {"fifo", since + "To nie jest zwykly plik (potok, urzadzenie lub folder)"},
+  };
+  const QColor normal = form_->Edit_FileName->palette().color(QPalette::Base);
+  clickRecording();
+  for (const auto& c : cases) {
+    form_->Edit_FileName->setText(path(c.name));
+    measurement(0, 1);
+    form_->setClockHook([] { return kl::acquisition::LocalTimestamp{2026, 3, 5, 9, 6, 0, 0}; });
+    measurement(0, 2);  // the time stays that of the first failed record
+    EXPECT_FALSE(form_->LED_data_save->isActive()) << c.name;
+    EXPECT_FALSE(form_->LogFileOpen());
+    EXPECT_EQ(form_->Edit_FileName->palette().color(QPalette::Base), kl::ui::kColourOffRed);
+    EXPECT_EQ(form_->Edit_FileName->property("hint").toString(), c.hint);
+    EXPECT_FALSE(form_->Edit_FileName->toolTip().isEmpty());
+
+    form_->setClockHook([] { return kl::acquisition::LocalTimestamp{2026, 3, 5, 9, 5, 7, 42}; });
+    form_->Edit_FileName->setText(path("log.csv"));
+    measurement(0, 3);  // tried again, and written
+    EXPECT_TRUE(form_->LED_data_save->isActive());
+    EXPECT_EQ(form_->Edit_FileName->palette().color(QPalette::Base), normal);
+    EXPECT_TRUE(form_->Edit_FileName->toolTip().isEmpty());
+    form_->LogFile.close();  // the lamp stays lit: the next failure must put it out
+  }
+  EXPECT_EQ(readFile("log.csv").count('\n'), 2);
+  EXPECT_EQ(form_->Scheduler.recordCounter(), 6);  // failed records still count
+}
+
+TEST_F(AcquisitionTest, AFailingLogsToolTipFollowsTheLanguageAndGoesWithRecording) {
+  writeFile("lang.ini",
+            "[English]\r\nHINT_LOGFAILED=Readings not written to the file since\r\n"
+            "HINT_LOGNOTFILE=Not a regular file\r\n");
+  form_.reset();
+  start();
+  form_->DisplayTimer->stop();
+  form_->setClockHook([] { return kl::acquisition::LocalTimestamp{2026, 3, 5, 9, 5, 7, 42}; });
+  form_->Edit_FileName->setText(dir_.path());   // a folder
+  form_->ComboBoxLanguage->setCurrentIndex(0);  // Polski: not in this lang.ini
+  form_->ComboBoxLanguageChange(nullptr);
   clickRecording();
   measurement(0, 1);
-  EXPECT_TRUE(form_->LED_data_save->isActive());  // the record still counts
-  EXPECT_FALSE(form_->LogFileOpen());
-  QDir(dir_.path()).mkdir("missing");
-  measurement(0, 2);
-  EXPECT_TRUE(QFile::exists(path("missing/log.csv")));
-  EXPECT_TRUE(readFile("missing/log.csv").contains(";2;"));
+  EXPECT_EQ(form_->Edit_FileName->property("hint").toString(),
+            "Pomiary nie sa zapisywane do pliku od 2026-03-05 09:05:07\n"
+            "To nie jest zwykly plik (potok, urzadzenie lub folder)");
+  form_->ComboBoxLanguage->setCurrentIndex(1);
+  form_->ComboBoxLanguageChange(nullptr);
+  EXPECT_EQ(form_->Edit_FileName->property("hint").toString(),
+            "Readings not written to the file since 2026-03-05 09:05:07\nNot a regular file");
+  clickRecording();  // off: nothing can fail any more
+  EXPECT_TRUE(form_->Edit_FileName->toolTip().isEmpty());
+  EXPECT_NE(form_->Edit_FileName->palette().color(QPalette::Base), kl::ui::kColourOffRed);
 }
 
 TEST_F(AcquisitionTest, CloseRequestSwitchesToANewFileName) {

@@ -9,7 +9,10 @@
 #include "acquisition/core/AcquisitionScheduler.h"
 #include "acquisition/core/LogRecord.h"
 #include "shell/core/IniFile.h"
+#include "shell/core/LanguageTexts.h"
 #include "shell/core/SettingsKeys.h"
+#include "shell/ui/Colours.h"
+#include "shell/ui/ControlFactory.h"
 #include "shell/ui/TForm1.h"
 #include "shell/ui/Widgets.h"
 
@@ -20,8 +23,9 @@ void TForm1::AcquisitionTick() {
                           Checkbox_DIN1->isChecked(), IoStatus};
   if (Scheduler.onMeasurement(in)) {
     BuildLogRecord();
-    AppendToLogFile(Edit_FileName->text(), LogRecord);
-    LED_data_save->setActive(true);  // also when the file could not take the record
+    // The lamp says records are written; one that was not puts it out (at the fast rates it
+    // would otherwise stay lit) and shows on the file name instead.
+    LED_data_save->setActive(AppendToLogFile(Edit_FileName->text(), LogRecord));
   }
   LED_acq_active->setActive(Checkbox_Acquistion->isChecked() && LinkActive);
 }
@@ -35,20 +39,54 @@ void TForm1::Checkbox_AcquistionClick(QObject*) {
     LogFile.close();
     LogCloseRequest = false;
   }
+  if (!Checkbox_Acquistion->isChecked() && logFailure_.failing()) {
+    logFailure_.clear();  // no record can fail while recording is off
+    showLogFailure();
+  }
 }
 
 void TForm1::BuildLogRecord() {
   const RecordColumns columns{Checkbox_SaveDate->isChecked(), Checkbox_SaveTime->isChecked(),
                               Checkbox_SaveDataCnt->isChecked(), Checkbox_SaveOutput->isChecked()};
-  LogRecord = kl::acquisition::BuildLogRecord(columns, clock_(), Scheduler.recordCounter(),
+  recordTime_ = clock_();
+  LogRecord = kl::acquisition::BuildLogRecord(columns, recordTime_, Scheduler.recordCounter(),
                                               LiveSample.Value, DecimalPlaces, decimalSeparator(),
                                               IoStatus);
 }
 
-void TForm1::AppendToLogFile(const QString& fileName, const std::string& record) {
-  if (!Checkbox_Acquistion->isChecked()) return;
+bool TForm1::AppendToLogFile(const QString& fileName, const std::string& record) {
+  if (!Checkbox_Acquistion->isChecked()) return false;
   // File names are handed to the system in its own encoding.
-  LogFile.append(QFile::encodeName(fileName).toStdString(), record, LogCloseRequest);
+  const bool written =
+      LogFile.append(QFile::encodeName(fileName).toStdString(), record, LogCloseRequest);
+  const bool wasFailing = logFailure_.failing();
+  if (written) {
+    logFailure_.clear();
+  } else {
+    logFailure_.recordFailed(recordTime_, LogFile.lastError());
+  }
+  if (wasFailing || !written) showLogFailure();
+  return written;
+}
+
+void TForm1::showLogFailure() {
+  using namespace kl::shell;
+  QString why;
+  if (logFailure_.failing()) {
+    const kl::acquisition::LogError& error = logFailure_.error();
+    const TextKey reason = error.fault == LogFault::NotRegularFile ? kHintLogNotRegularFile
+                           : error.fault == LogFault::CannotOpen   ? kHintLogCannotOpen
+                                                                   : kHintLogCannotWrite;
+    why = Translate(kHintLogFailedSince.key, kHintLogFailedSince.fallback) + QLatin1Char(' ') +
+          QString::fromStdString(kl::acquisition::FormatFailureTime(logFailure_.since())) +
+          QLatin1Char('\n') + Translate(reason.key, reason.fallback);
+    const std::string system = error.systemText();
+    if (!system.empty()) why += QStringLiteral(": ") + QString::fromLocal8Bit(system.c_str());
+  }
+  if (Edit_FileName->property("hint").toString() == why) return;  // shown already
+  kl::ui::SetHint(Edit_FileName, why);
+  setFieldColour(Edit_FileName,
+                 why.isEmpty() ? palette().color(QPalette::Base) : kl::ui::kColourOffRed);
 }
 
 void TForm1::Button_SaveFilePathClick(QObject*) {

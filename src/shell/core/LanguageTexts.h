@@ -54,6 +54,14 @@ inline constexpr TextKey kMessageBoxFactory{"MESSAGEBOX_FACTORY",
 inline constexpr TextKey kInfoLostReports{"LABEL_LOSTREPORTS",
                                           "Raporty utracone od polaczenia: %1 (ostatnio %2)"};
 
+// The log file name's tool tip while records fail: since when, then why.
+inline constexpr TextKey kHintLogFailedSince{"HINT_LOGFAILED",
+                                             "Pomiary nie sa zapisywane do pliku od"};
+inline constexpr TextKey kHintLogCannotOpen{"HINT_LOGOPEN", "Nie mozna otworzyc pliku"};
+inline constexpr TextKey kHintLogNotRegularFile{
+    "HINT_LOGNOTFILE", "To nie jest zwykly plik (potok, urzadzenie lub folder)"};
+inline constexpr TextKey kHintLogCannotWrite{"HINT_LOGWRITE", "Nie mozna zapisac do pliku"};
+
 // Appended to the connected text before the firmware version.
 inline constexpr const char* kVersionPrefix = " ver.";
 

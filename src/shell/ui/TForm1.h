@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "acquisition/core/AcquisitionScheduler.h"
+#include "acquisition/core/LogFailure.h"
 #include "acquisition/core/LogFile.h"
 #include "acquisition/core/LogRecord.h"
 #include "device/hid/HidLayer.h"
@@ -103,7 +104,8 @@ class TForm1 : public QWidget {
   void Checkbox_DIN1Click(QObject* sender);
   void Checkbox_AcquistionClick(QObject* sender);
   void BuildLogRecord();
-  void AppendToLogFile(const QString& fileName, const std::string& record);
+  // True when the record reached the file; a failed one is shown on Edit_FileName.
+  bool AppendToLogFile(const QString& fileName, const std::string& record);
   void Button_SaveFilePathClick(QObject* sender);
 
   // ---- State shared between the subsystems
@@ -283,6 +285,7 @@ class TForm1 : public QWidget {
   void readDecimalSeparator();
   QString formatValue(double value) const;
   void setFieldColour(QLineEdit* field, const QColor& colour);
+  void showLogFailure();
   void readSettings();
   void writeSettings();
 
@@ -302,6 +305,8 @@ class TForm1 : public QWidget {
   std::vector<std::unique_ptr<kl::hid::HidDevice>> deviceObjects_;
   std::string decimalSeparator_ = ".";
   QString lastChosenLogFile_;
+  kl::acquisition::LocalTimestamp recordTime_;  // the clock reading of the latest record
+  kl::acquisition::LogFailure logFailure_;
   int applyLanguageRuns_ = 0;
   std::uint64_t lostReports_ = 0;
   QDateTime lastLossAt_;

@@ -67,6 +67,7 @@ void TForm1::ApplyLanguage() {
                              : Translate(row.key, row.fallback);
     applyTextTo(control, text, int(row.target));
   }
+  showLogFailure();  // a failing log's tool tip in the new language
 }
 
 void TForm1::ComboBoxLanguageChange(QObject*) {
