@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,10 @@
 #include "device/virtual/VirtualHid.h"
 #include "shell/core/AppPaths.h"
 #include "shell/core/CommandLine.h"
+#include "shell/core/DisplayCheck.h"
 #include "shell/core/TerminationSignals.h"
 #include "shell/ui/ControlFactory.h"
+#include "shell/ui/QtStartGuard.h"
 #include "shell/ui/TForm1.h"
 
 namespace {
@@ -64,7 +67,16 @@ int run(int argc, char* argv[]) {
   if (early.action != kl::shell::CommandLine::Action::Error || !mayBeQtOption(early.argument)) {
     if (const int code = handleOptions(early); code >= 0) return code;
   }
+  // Without a display Qt would abort: say so in one line, and how to run the program instead.
+  const kl::shell::DisplayCheck display =
+      kl::shell::CheckDisplay(raw, [](const char* name) { return std::getenv(name); });
+  if (!display.missing.empty()) {
+    std::fprintf(stderr, "%s\n", display.missing.c_str());
+    return 1;
+  }
+  kl::ui::QtStartGuard startGuard(display.unusable);  // a display that cannot be used
   QApplication app(argc, argv);
+  startGuard.release();
   kl::ui::SetApplicationFont();
   std::vector<std::string> storage;
   for (const QString& arg : app.arguments().mid(1)) storage.push_back(arg.toStdString());
