@@ -13,6 +13,7 @@
 #include "shell/core/LanguageFile.h"
 #include "shell/core/LanguageTexts.h"
 #include "shell/core/TextEncoding.h"
+#include "trend/core/TrendTexts.h"
 
 namespace kl::shell {
 namespace {
@@ -119,14 +120,22 @@ TEST(LanguageKeys, RowsHaveTheirTargets) {
   EXPECT_STREQ(kLanguageRows[7].fallback, "Rejestracja pomiarów");
 }
 
+// The window's keys and those of the trend tab.
+std::set<std::string> ShippedKeys() {
+  std::set<std::string> keys = kAllKeys;
+  for (const kl::trend::TrendText& text : kl::trend::kAllTrendTexts) keys.insert(text.key);
+  return keys;
+}
+
 TEST(ShippedLanguageFile, BothSectionsHoldExactlyTheKeys) {
   const std::string bytes = test::readBytes(kShippedFile);
   ASSERT_FALSE(bytes.empty()) << kShippedFile;
   EXPECT_TRUE(isValidUtf8(bytes));
+  const std::set<std::string> expected = ShippedKeys();
   for (const char* section : {"Polski", "English"}) {
     const std::vector<std::string> keys = iniSectionKeys(bytes, section);
-    EXPECT_EQ(keys.size(), kAllKeys.size()) << section;  // no key twice
-    EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()), kAllKeys) << section;
+    EXPECT_EQ(keys.size(), expected.size()) << section;  // no key twice
+    EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()), expected) << section;
   }
 }
 
@@ -141,7 +150,7 @@ TEST(ShippedLanguageFile, EveryLineEndsInCrLfAndEveryTextIsThere) {
   ASSERT_TRUE(bytes.ends_with("\r\n"));
   const LanguageFile file(kShippedFile);
   for (const char* section : {"Polski", "English"}) {
-    for (const std::string& key : kAllKeys) {
+    for (const std::string& key : ShippedKeys()) {
       EXPECT_NE(file.translate(section, key, ""), "") << section << '/' << key;
     }
   }

@@ -3,6 +3,8 @@
 // Used for the pictures in docs/.
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -12,6 +14,7 @@
 #include "device/virtual/VirtualHid.h"
 #include "shell/ui/ControlFactory.h"
 #include "shell/ui/TForm1.h"
+#include "trend/ui/TrendTab.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -34,8 +37,17 @@ int main(int argc, char* argv[]) {
       QApplication::processEvents();
       form.grab().save(QDir(out).filePath(QStringLiteral("tab-%1.png").arg(names[i])));
     }
-    form.PageControl1->setCurrentIndex(0);
-    app.quit();
+    // The trend tab after 12 s of the 10 s window, recording once a second.
+    form.Edit_FileName->setText(home.filePath(QStringLiteral("trend.csv")));
+    form.ComboBox_AcquistionTime->setCurrentIndex(4);
+    form.Checkbox_Acquistion->setChecked(true);
+    form.PageControl1->setCurrentWidget(form.TabSheet_Trend);
+    form.TabSheet_Trend->ComboBox_TrendWindow->setCurrentIndex(0);
+    QTimer::singleShot(12000, [&] {
+      form.grab().save(QDir(out).filePath(QStringLiteral("tab-trend.png")));
+      form.PageControl1->setCurrentIndex(0);
+      app.quit();
+    });
   });
   return app.exec();
 }

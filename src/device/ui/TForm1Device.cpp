@@ -18,6 +18,7 @@
 #include "shell/ui/Colours.h"
 #include "shell/ui/TForm1.h"
 #include "shell/ui/Widgets.h"
+#include "trend/ui/TrendTab.h"
 
 using namespace kl::device;
 using namespace kl::shell;
@@ -48,6 +49,7 @@ void TForm1::showNotConnected() {
   StatusBar->setPanelText(1, Translate(kStatusBarDisconnect.key, kStatusBarDisconnect.fallback));
   USBCOM_Status->setText(Translate(kUsbStatusNoConnect.key, kUsbStatusNoConnect.fallback));
   setFieldColour(USBCOM_Status, kl::ui::kColourOffRed);
+  TabSheet_Trend->linkDown();
 }
 
 void TForm1::subscribe(kl::hid::HidDevice* device) {
@@ -166,6 +168,7 @@ void TForm1::DeviceDataReceived(kl::hid::HidDevice*, std::uint8_t,
       USBCOM_Status->setText(connectedTextWithVersion(config->Version));
       FirmwareVersion = kl::numbers::FirmwareVersionValue(config->Version);
       ShowConfiguration(*config);
+      TabSheet_Trend->setThresholds({true, config->P1, config->P2, config->P3H});
       return;
     }
     case ReportKind::Measurement: {
@@ -174,7 +177,10 @@ void TForm1::DeviceDataReceived(kl::hid::HidDevice*, std::uint8_t,
       IoStatus = m->io;
       LiveSample = m->sample;
       LinkActive = true;
+      const std::int32_t recordsBefore = Scheduler.recordCounter();
       AcquisitionTick();
+      TabSheet_Trend->addMeasurement(LiveSample.Value, LiveSample.RawValue, IoStatus,
+                                     Scheduler.recordCounter() != recordsBefore);
       return;
     }
     case ReportKind::AckWithConfigRequest:

@@ -48,6 +48,18 @@ void drawInfo(QPainter& p) {
   p.drawText(QRectF(2, 2, 28, 28), Qt::AlignCenter, QStringLiteral("i"));
 }
 
+// A chart on paper: axes and a trace with a spike.
+void drawTrend(QPainter& p) {
+  p.setBrush(Qt::white);
+  p.setPen(QPen(Qt::black, 1.5));
+  p.drawRect(QRectF(2, 4, 28, 24));
+  p.setPen(QPen(QColor(160, 160, 160), 1));
+  p.drawLine(QPointF(6, 8), QPointF(6, 24));
+  p.drawLine(QPointF(6, 24), QPointF(27, 24));
+  p.setPen(QPen(QColor(20, 70, 200), 2));
+  p.drawPolyline(QPolygonF({{7, 20}, {11, 17}, {14, 19}, {17, 9}, {19, 18}, {23, 14}, {27, 15}}));
+}
+
 }  // namespace
 
 QIcon DrawTabIcon(TabIcon which) {
@@ -63,6 +75,9 @@ QIcon DrawTabIcon(TabIcon which) {
       break;
     case TabIcon::Info:
       drawInfo(p);
+      break;
+    case TabIcon::Trend:
+      drawTrend(p);
       break;
   }
   return QIcon(pm);

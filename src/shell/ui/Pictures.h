@@ -7,7 +7,7 @@
 
 namespace kl::ui {
 
-enum class TabIcon { Measure, Settings, Info };
+enum class TabIcon { Measure, Settings, Info, Trend };
 enum class ButtonPicture { Save, Refresh, Folder, Factory };
 
 QIcon DrawTabIcon(TabIcon which);

@@ -40,6 +40,10 @@ namespace kl::hid {
 struct DeliveredReportInfo;
 }  // namespace kl::hid
 
+namespace kl::trend {
+class TrendTab;
+}  // namespace kl::trend
+
 namespace kl::ui {
 class HeaderBar;
 class Lamp;
@@ -259,6 +263,8 @@ class TForm1 : public QWidget {
   kl::ui::HeaderBar* Label_Info;
   QPlainTextEdit* Memo_Info;
   QLabel* Image_logo;
+  // Trend tab
+  kl::trend::TrendTab* TabSheet_Trend;
   // Components without a place
   QTimer* DisplayTimer;
 
@@ -272,6 +278,8 @@ class TForm1 : public QWidget {
   void buildMeasureTab();
   void buildSettingsTab();
   void buildInfoTab();
+  void buildTrendTab();
+  void applyTrendLanguage();
   void connectHandlers();
   void applyTextTo(QWidget* control, const QString& text, int target);
   QString connectionText() const;

@@ -68,6 +68,7 @@ void TForm1::ApplyLanguage() {
     applyTextTo(control, text, int(row.target));
   }
   showLogFailure();  // a failing log's tool tip in the new language
+  applyTrendLanguage();
 }
 
 void TForm1::ComboBoxLanguageChange(QObject*) {

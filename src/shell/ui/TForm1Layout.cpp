@@ -67,6 +67,7 @@ void TForm1::buildWindow() {
   buildMeasureTab();
   buildSettingsTab();
   buildInfoTab();
+  buildTrendTab();
   DisplayTimer = new QTimer(this);
   DisplayTimer->setObjectName(QStringLiteral("DisplayTimer"));
   DisplayTimer->setInterval(100);

@@ -1,0 +1,389 @@
+#include "trend/ui/TrendChart.h"
+
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "trend/core/AxisTicks.h"
+#include "trend/core/TrendTexts.h"
+
+namespace kl::trend {
+namespace {
+
+constexpr double kMinSpanMs = 100;
+constexpr double kMaxSpanMs = 400.0 * 24 * 3600 * 1000;
+constexpr double kWheelStep = 1.25;  // zoom per notch of the wheel
+constexpr int kLeftMargin = 58, kRightMargin = 8, kTopMargin = 8;
+constexpr int kTimeAxisHeight = 16, kLaneHeight = 10, kLaneGap = 2, kMarksHeight = 5;
+constexpr std::array<std::pair<std::uint8_t, const char*>, 4> kLanes = {
+    {{kStatusPk1, "PK1"}, {kStatusPk2, "PK2"}, {kStatusDin1, "DIN1"}, {kStatusDin2, "DIN2"}}};
+
+const QColor kTraceColour(20, 70, 200);
+const QColor kGridColour(225, 225, 225);
+const QColor kThresholdColour(200, 90, 0);
+const QColor kBandColour(255, 170, 0, 40);
+const QColor kLaneOnColour(154, 205, 50);  // the relay-on colour of the measurement tab
+const QColor kLaneMixedColour(154, 205, 50, 110);
+const QColor kRecordColour(200, 30, 30);
+
+}  // namespace
+
+struct TrendChart::Layout {
+  QRectF plot, marks, timeAxis;
+  std::array<QRectF, 4> lanes;
+  int columns = 0;
+};
+
+TrendChart::TrendChart(ChartContext context, QWidget* parent)
+    : QWidget(parent), context_(std::move(context)) {
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TrendChart::setStore(const HistoryStore* store) {
+  store_ = store;
+  update();
+}
+
+void TrendChart::setChannel(Channel channel) {
+  if (channel_ == channel) return;
+  channel_ = channel;
+  update();
+}
+
+void TrendChart::setThresholds(const Thresholds& thresholds) {
+  thresholds_ = thresholds;
+  update();
+}
+
+void TrendChart::setSpan(double spanMs) {
+  if (!follow_) {
+    const auto [t0, t1] = visibleSpan();
+    end_ = spanMs > 0 ? t1 : end_;
+    (void)t0;
+  }
+  span_ = std::max(0.0, spanMs);
+  update();
+  emit viewChanged();
+}
+
+void TrendChart::setFollow(bool follow) {
+  if (follow_ == follow) return;
+  if (!follow) {
+    const auto [t0, t1] = visibleSpan();
+    if (span_ <= 0) span_ = t1 - t0;
+    end_ = t1;
+  }
+  follow_ = follow;
+  update();
+  emit followChanged(follow_);
+  emit viewChanged();
+}
+
+TrendChart::Layout TrendChart::layoutFor(const QSize& size) const {
+  Layout l;
+  const double w = size.width(), h = size.height();
+  l.timeAxis =
+      QRectF(kLeftMargin, h - kTimeAxisHeight, w - kLeftMargin - kRightMargin, kTimeAxisHeight);
+  double y = l.timeAxis.top() - 2;
+  for (int i = 3; i >= 0; --i) {
+    y -= kLaneHeight;
+    l.lanes[i] = QRectF(kLeftMargin, y, l.timeAxis.width(), kLaneHeight);
+    y -= kLaneGap;
+  }
+  l.marks = QRectF(kLeftMargin, y - kMarksHeight, l.timeAxis.width(), kMarksHeight);
+  l.plot = QRectF(kLeftMargin, kTopMargin, l.timeAxis.width(),
+                  std::max(10.0, l.marks.top() - 1 - kTopMargin));
+  l.columns = std::max(1, static_cast<int>(l.plot.width()));
+  return l;
+}
+
+std::pair<double, double> TrendChart::spanFor(int) const {
+  if (store_ == nullptr || store_->empty()) return {0, 0};
+  const double first = static_cast<double>(store_->firstTime());
+  const double last = static_cast<double>(store_->lastTime()) + 1;
+  if (span_ <= 0) return {first, std::max(last, first + kMinSpanMs)};
+  const double right = follow_ ? last : end_;
+  return {right - span_, right};
+}
+
+std::pair<double, double> TrendChart::visibleSpan() const {
+  return spanFor(layoutFor(size()).columns);
+}
+
+void TrendChart::zoomAt(double x, double factor) {
+  const auto [t0, t1] = visibleSpan();
+  if (!(t1 > t0) || !(factor > 0)) return;
+  const Layout l = layoutFor(size());
+  const double fraction = std::clamp((x - l.plot.left()) / l.plot.width(), 0.0, 1.0);
+  const double pointer = t0 + fraction * (t1 - t0);
+  const double span = std::clamp((t1 - t0) / factor, kMinSpanMs, kMaxSpanMs);
+  if (!follow_) end_ = pointer + (1 - fraction) * span;
+  span_ = span;
+  update();
+  emit viewChanged();
+}
+
+void TrendChart::panByPixels(double dx) {
+  const auto [t0, t1] = visibleSpan();
+  if (!(t1 > t0)) return;
+  const double msPerPixel = (t1 - t0) / layoutFor(size()).plot.width();
+  if (follow_) {
+    follow_ = false;
+    emit followChanged(false);
+  }
+  span_ = t1 - t0;
+  end_ = t1 - dx * msPerPixel;
+  update();
+  emit viewChanged();
+}
+
+QString TrendChart::text(const char* key, const char* fallback) const {
+  return context_.translate ? context_.translate(key, fallback) : QString::fromUtf8(fallback);
+}
+
+QString TrendChart::timeText(double time, TimeMs step) const {
+  const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(time)));
+  const char* format = step >= 24 * 3600'000 ? "dd.MM."
+                       : step >= 60'000      ? "HH:mm"
+                       : step >= 1000        ? "HH:mm:ss"
+                                             : "HH:mm:ss.zzz";
+  return when.toString(QString::fromLatin1(format));
+}
+
+void TrendChart::render(QPainter& p, const QSize& size) const {
+  const Layout l = layoutFor(size);
+  p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+  p.setPen(QColor(160, 160, 160));
+  p.drawRect(l.plot);
+  QFont small = p.font();
+  small.setPixelSize(10);
+  p.setFont(small);
+  for (std::size_t i = 0; i < kLanes.size(); ++i) {
+    p.setPen(Qt::black);
+    p.drawText(QRectF(0, l.lanes[i].top() - 2, kLeftMargin - 4, kLaneHeight + 4),
+               Qt::AlignRight | Qt::AlignVCenter, QString::fromLatin1(kLanes[i].second));
+    p.fillRect(l.lanes[i], QColor(245, 245, 245));
+  }
+
+  const auto [t0, t1] = spanFor(l.columns);
+  if (!(t1 > t0)) {
+    p.setPen(Qt::gray);
+    p.drawText(l.plot, Qt::AlignCenter, text(kNoData.key, kNoData.fallback));
+    return;
+  }
+  store_->Summarise(channel_, t0, t1, l.columns, columns_);
+
+  // The value range: what the columns hold, a little wider.
+  double low = INFINITY, high = -INFINITY;
+  for (const Column& c : columns_) {
+    if (c.count == 0 || c.finite == 0) continue;
+    low = std::min<double>(low, c.min);
+    high = std::max<double>(high, c.max);
+  }
+  if (!std::isfinite(low) || !std::isfinite(high)) low = 0, high = 1;
+  if (high - low < 1e-9 * std::max(1.0, std::fabs(high))) {
+    const double pad = std::max(1e-3, std::fabs(high) * 0.01);
+    low -= pad, high += pad;
+  }
+  const double margin = (high - low) * 0.05;
+  low -= margin, high += margin;
+  auto yOf = [&](double v) {
+    const double y = l.plot.bottom() - (v - low) / (high - low) * l.plot.height();
+    return std::clamp(y, l.plot.top() - 1e4, l.plot.bottom() + 1e4);
+  };
+
+  // Value grid and labels.
+  const ValueTicks valueTicks =
+      NiceValueTicks(low, high, std::max(2, static_cast<int>(l.plot.height() / 40)));
+  for (double v : valueTicks.values) {
+    const double y = yOf(v);
+    p.setPen(kGridColour);
+    p.drawLine(QPointF(l.plot.left() + 1, y), QPointF(l.plot.right() - 1, y));
+    p.setPen(Qt::black);
+    const QString label = context_.format ? context_.format(v, valueTicks.decimals)
+                                          : QString::number(v, 'f', valueTicks.decimals);
+    p.drawText(QRectF(0, y - 7, kLeftMargin - 4, 14), Qt::AlignRight | Qt::AlignVCenter, label);
+  }
+
+  // Time grid and labels.
+  const TimeMs offset =
+      QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(t0)).offsetFromUtc() * TimeMs{1000};
+  const TimeTicks timeTicks =
+      NiceTimeTicks(t0, t1, std::max(2, static_cast<int>(l.plot.width() / 90)), offset);
+  const double pxPerMs = l.plot.width() / (t1 - t0);
+  for (TimeMs t : timeTicks.times) {
+    const double x = l.plot.left() + (static_cast<double>(t) - t0) * pxPerMs;
+    p.setPen(kGridColour);
+    p.drawLine(QPointF(x, l.plot.top() + 1), QPointF(x, l.plot.bottom() - 1));
+    p.setPen(Qt::black);
+    p.drawLine(QPointF(x, l.timeAxis.top()), QPointF(x, l.timeAxis.top() + 3));
+    p.drawText(QRectF(x - 45, l.timeAxis.top() + 2, 90, kTimeAxisHeight - 2), Qt::AlignCenter,
+               timeText(static_cast<double>(t), timeTicks.step));
+  }
+
+  p.save();
+  p.setClipRect(l.plot.adjusted(1, 1, -1, -1));
+  // Thresholds: the hysteresis band, then the dashed line with its name.
+  if (thresholds_.known) {
+    const float h = std::fabs(thresholds_.p3h);
+    for (auto [value, name] : {std::pair{thresholds_.p1, "P1"}, {thresholds_.p2, "P2"}}) {
+      if (!std::isfinite(value)) continue;
+      if (h > 0 && std::isfinite(h)) {
+        const double top = yOf(value + h), bottom = yOf(value - h);
+        p.fillRect(QRectF(l.plot.left(), top, l.plot.width(), bottom - top), kBandColour);
+      }
+      const double y = yOf(value);
+      p.setPen(QPen(kThresholdColour, 1, Qt::DashLine));
+      p.drawLine(QPointF(l.plot.left(), y), QPointF(l.plot.right(), y));
+      p.drawText(QRectF(l.plot.right() - 44, y - 13, 40, 12), Qt::AlignRight | Qt::AlignBottom,
+                 QString::fromLatin1(name));
+    }
+  }
+
+  // The trace: each column's min-max span, and a line from each column's last sample to
+  // the next column's first unless the link was down between them.
+  QVector<QLineF> lines;
+  QVector<QPointF> points;
+  lines.reserve(static_cast<int>(columns_.size()) * 2);
+  bool havePrevious = false;
+  QPointF previous;
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const Column& c = columns_[i];
+    if (c.count == 0) continue;
+    const double x = l.plot.left() + static_cast<double>(i) + 0.5;
+    if (c.finite > 0 && c.max > c.min) lines.append(QLineF(x, yOf(c.min), x, yOf(c.max)));
+    const bool joined = havePrevious && !c.breakBefore && std::isfinite(c.first);
+    if (joined) lines.append(QLineF(previous, QPointF(x, yOf(c.first))));
+    if (!joined && c.finite > 0 && c.max == c.min) points.append(QPointF(x, yOf(c.min)));
+    havePrevious = std::isfinite(c.last);
+    if (havePrevious) previous = QPointF(x, yOf(c.last));
+  }
+  p.setPen(QPen(kTraceColour, 1));
+  p.drawLines(lines);
+  p.drawPoints(points);
+  p.restore();
+
+  // Record marks and the status lanes, in runs of equal columns.
+  auto drawRuns = [&](const QRectF& strip, auto stateOf) {
+    std::size_t i = 0;
+    while (i < columns_.size()) {
+      const int state = stateOf(columns_[i]);
+      std::size_t j = i + 1;
+      while (j < columns_.size() && stateOf(columns_[j]) == state) ++j;
+      // A record mark is two pixels wide so that a single one is seen.
+      const double width = static_cast<double>(j - i) + (state == 3 ? 1 : 0);
+      const QRectF run(strip.left() + static_cast<double>(i), strip.top(), width, strip.height());
+      if (state == 1) p.fillRect(run.adjusted(0, strip.height() / 2, 0, 0), kLaneMixedColour);
+      if (state == 2) p.fillRect(run, kLaneOnColour);
+      if (state == 3) p.fillRect(run, kRecordColour);
+      i = j;
+    }
+  };
+  drawRuns(l.marks, [](const Column& c) { return (c.statusOr & kStatusRecord) ? 3 : 0; });
+  for (std::size_t lane = 0; lane < kLanes.size(); ++lane) {
+    const std::uint8_t bit = kLanes[lane].first;
+    drawRuns(l.lanes[lane], [bit](const Column& c) {
+      if (c.count == 0 || !(c.statusOr & bit)) return 0;
+      return (c.statusAnd & bit) ? 2 : 1;
+    });
+  }
+
+  if (store_->droppedCount() > 0) {
+    p.setPen(Qt::darkGray);
+    const QString from = QDateTime::fromMSecsSinceEpoch(store_->firstTime())
+                             .toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    p.drawText(l.plot.adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop,
+               text(kHeldFrom.key, kHeldFrom.fallback).arg(from));
+  }
+  if (cursorX_ >= l.plot.left() && cursorX_ < l.plot.right()) {
+    p.setPen(QPen(Qt::darkGray, 1, Qt::DotLine));
+    p.drawLine(QPointF(cursorX_, l.plot.top()), QPointF(cursorX_, l.lanes[3].bottom()));
+  }
+}
+
+QString TrendChart::cursorText(double x) const {
+  const Layout l = layoutFor(size());
+  const auto [t0, t1] = visibleSpan();
+  if (store_ == nullptr || !(t1 > t0) || x < l.plot.left() || x >= l.plot.right()) return {};
+  if (columns_.size() != static_cast<std::size_t>(l.columns)) {
+    store_->Summarise(channel_, t0, t1, l.columns, columns_);
+  }
+  const auto i = static_cast<std::size_t>(x - l.plot.left());
+  const double width = (t1 - t0) / l.columns;
+  const double centre = t0 + (static_cast<double>(i) + 0.5) * width;
+  const QString when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(centre))
+                           .toString(QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz"));
+  const Column& c = columns_[i];
+  Sample nearest;
+  if (c.count == 0 || !store_->Nearest(centre, nearest)) return when;
+  const double value = channel_ == Channel::Value ? nearest.value : nearest.raw;
+  auto fmt = [&](double v) {
+    return context_.format ? context_.format(v, -1) : QString::number(v);
+  };
+  if (c.count == 1) return text(kCursor.key, kCursor.fallback).arg(when, fmt(value));
+  return text(kCursorRange.key, kCursorRange.fallback)
+      .arg(when, fmt(value), fmt(c.min), fmt(c.max));
+}
+
+QString TrendChart::statisticsText() const {
+  const auto [t0, t1] = visibleSpan();
+  if (store_ == nullptr || !(t1 > t0)) return {};
+  const SpanStatistics s = store_->Statistics(channel_, t0, t1);
+  if (s.count == 0) return {};
+  auto fmt = [&](double v) {
+    return context_.format ? context_.format(v, -1) : QString::number(v);
+  };
+  return text(kStatistics.key, kStatistics.fallback)
+      .arg(fmt(s.min), fmt(s.max), fmt(s.mean), fmt(s.standardDeviation))
+      .arg(static_cast<qulonglong>(s.count));
+}
+
+void TrendChart::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  render(p, size());
+}
+
+void TrendChart::wheelEvent(QWheelEvent* event) {
+  const double notches = event->angleDelta().y() / 120.0;
+  if (notches != 0) zoomAt(event->position().x(), std::pow(kWheelStep, notches));
+  event->accept();
+}
+
+void TrendChart::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  dragging_ = true;
+  dragX_ = event->position().x();
+}
+
+void TrendChart::mouseMoveEvent(QMouseEvent* event) {
+  const double x = event->position().x();
+  if (dragging_) {
+    panByPixels(x - dragX_);
+    dragX_ = x;
+  }
+  cursorX_ = x;
+  update();
+  emit cursorChanged();
+}
+
+void TrendChart::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) dragging_ = false;
+}
+
+void TrendChart::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) setFollow(true);
+}
+
+void TrendChart::leaveEvent(QEvent*) {
+  cursorX_ = -1;
+  update();
+  emit cursorChanged();
+}
+
+}  // namespace kl::trend

@@ -1,0 +1,284 @@
+#include "trend/ui/TrendTab.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSvgGenerator>
+#include <QTimer>
+
+#include "trend/core/TrendTexts.h"
+
+namespace kl::trend {
+namespace {
+
+constexpr int kRefreshMs = 100;  // the chart is redrawn at most this often
+constexpr int kProgressSteps = 1000;
+const char* const kWindowNames[] = {"10 s", "1 min", "10 min", "1 h", "8 h"};
+
+}  // namespace
+
+TrendTab::TrendTab(ChartContext context, std::function<bool()> unscaled, QWidget* parent)
+    : QWidget(parent), context_(context), unscaled_(std::move(unscaled)) {
+  ComboBox_TrendWindow = new QComboBox(this);
+  ComboBox_TrendWindow->setObjectName(QStringLiteral("ComboBox_TrendWindow"));
+  ComboBox_TrendWindow->setGeometry(8, 8, 112, 23);
+  for (const char* name : kWindowNames) ComboBox_TrendWindow->addItem(QString::fromLatin1(name));
+  ComboBox_TrendWindow->addItem(QString::fromUtf8(kWholeSession.fallback));
+  ComboBox_TrendWindow->setCurrentIndex(kDefaultWindow);
+
+  Checkbox_TrendFollow = new QCheckBox(this);
+  Checkbox_TrendFollow->setObjectName(QStringLiteral("Checkbox_TrendFollow"));
+  Checkbox_TrendFollow->setGeometry(128, 8, 80, 23);
+  Checkbox_TrendFollow->setChecked(true);
+
+  auto button = [this](const char* name, int x, int width) {
+    auto* b = new QPushButton(this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(x, 8, width, 23);
+    return b;
+  };
+  Button_TrendOpen = button("Button_TrendOpen", 212, 100);
+  Button_TrendLive = button("Button_TrendLive", 316, 80);
+  Button_TrendPicture = button("Button_TrendPicture", 400, 153);
+  Button_TrendLive->setEnabled(false);
+
+  chart_ = new TrendChart(context_, this);
+  chart_->setObjectName(QStringLiteral("TrendChart"));
+  chart_->setGeometry(0, 38, 561, 440);
+  chart_->setSpan(kWindows[kDefaultWindow]);
+  chart_->setStore(&live_);
+
+  auto label = [this](const char* name, int y) {
+    auto* l = new QLabel(this);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(8, y, 545, 18);
+    return l;
+  };
+  Label_TrendCursor = label("Label_TrendCursor", 482);
+  Label_TrendStats = label("Label_TrendStats", 502);
+  Label_TrendInfo = label("Label_TrendInfo", 522);
+
+  refreshTimer_ = new QTimer(this);
+  refreshTimer_->setInterval(kRefreshMs);
+  connect(refreshTimer_, &QTimer::timeout, this, &TrendTab::refresh);
+  connect(ComboBox_TrendWindow, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index >= 0 && index < static_cast<int>(std::size(kWindows))) {
+      chart_->setSpan(kWindows[index]);
+    }
+  });
+  connect(Checkbox_TrendFollow, &QCheckBox::toggled, chart_, &TrendChart::setFollow);
+  connect(chart_, &TrendChart::followChanged, Checkbox_TrendFollow, &QCheckBox::setChecked);
+  connect(chart_, &TrendChart::viewChanged, this, &TrendTab::updateTexts);
+  connect(chart_, &TrendChart::cursorChanged, this, &TrendTab::updateTexts);
+  connect(Button_TrendOpen, &QPushButton::clicked, this, &TrendTab::openClicked);
+  connect(Button_TrendLive, &QPushButton::clicked, this, &TrendTab::showLive);
+  connect(Button_TrendPicture, &QPushButton::clicked, this, &TrendTab::pictureClicked);
+  retranslate();
+}
+
+TrendTab::~TrendTab() {
+  stopReader();
+}
+
+void TrendTab::stopReader() {
+  if (!reader_.joinable()) return;
+  // The reader checks the flag after every block, so this waits for one block at most.
+  cancel_ = true;
+  reader_.join();
+}
+
+QString TrendTab::text(const char* key, const char* fallback) const {
+  return context_.translate ? context_.translate(key, fallback) : QString::fromUtf8(fallback);
+}
+
+void TrendTab::retranslate() {
+  Checkbox_TrendFollow->setText(text(kFollow.key, kFollow.fallback));
+  Button_TrendOpen->setText(text(kOpen.key, kOpen.fallback));
+  Button_TrendLive->setText(text(kLive.key, kLive.fallback));
+  Button_TrendPicture->setText(text(kSavePicture.key, kSavePicture.fallback));
+  ComboBox_TrendWindow->setItemText(ComboBox_TrendWindow->count() - 1,
+                                    text(kWholeSession.key, kWholeSession.fallback));
+  updateTexts();
+  chart_->update();
+}
+
+void TrendTab::addMeasurement(float value, float raw, std::uint8_t ioStatus, bool recorded) {
+  addMeasurementAt(QDateTime::currentMSecsSinceEpoch(), value, raw, ioStatus, recorded);
+}
+
+void TrendTab::addMeasurementAt(TimeMs time, float value, float raw, std::uint8_t ioStatus,
+                                bool recorded) {
+  const auto status =
+      static_cast<std::uint8_t>((ioStatus & kStatusIoBits) | (recorded ? kStatusRecord : 0));
+  live_.Append(time, value, raw, status);
+  dirty_ = true;
+}
+
+void TrendTab::linkDown() {
+  live_.MarkBreak();
+}
+
+void TrendTab::setThresholds(const Thresholds& thresholds) {
+  chart_->setThresholds(thresholds);
+}
+
+void TrendTab::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  refreshTimer_->start();
+  refresh();
+}
+
+void TrendTab::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  refreshTimer_->stop();
+}
+
+void TrendTab::refresh() {
+  chart_->setChannel(unscaled_ && unscaled_() ? Channel::Raw : Channel::Value);
+  if (!dirty_ || showingFile_) return;
+  dirty_ = false;
+  chart_->update();
+  updateTexts();
+}
+
+void TrendTab::updateTexts() {
+  Label_TrendCursor->setText(chart_->cursorText());
+  Label_TrendStats->setText(chart_->statisticsText());
+  Label_TrendInfo->setText(info_);
+}
+
+void TrendTab::openClicked() {
+  QString path;
+  if (openDialog_) {
+    path = openDialog_();
+  } else {
+    path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                        text(kCsvFilter.key, kCsvFilter.fallback));
+  }
+  if (!path.isEmpty()) openFile(path);
+}
+
+void TrendTab::openFile(const QString& path) {
+  if (reader_.joinable()) return;  // one file at a time
+  cancel_ = false;
+  progress_ =
+      new QProgressDialog(text(kReading.key, kReading.fallback).arg(QFileInfo(path).fileName()),
+                          text(kCancel.key, kCancel.fallback), 0, kProgressSteps, this);
+  progress_->setObjectName(QStringLiteral("TrendProgress"));
+  progress_->setWindowModality(Qt::WindowModal);
+  progress_->setMinimumDuration(0);
+  progress_->setAutoClose(false);
+  progress_->setAutoReset(false);
+  connect(progress_, &QProgressDialog::canceled, this, [this] { cancel_ = true; });
+  progress_->show();
+  Button_TrendOpen->setEnabled(false);
+
+  ReadOptions options;
+  options.cancel = &cancel_;
+  const QDate day = QFileInfo(path).lastModified().date();
+  options.undatedDay = {day.year(), day.month(), day.day()};
+  options.progress = [this](std::uint64_t done, std::uint64_t total) {
+    const int step = total == 0 ? 0 : static_cast<int>(done * kProgressSteps / total);
+    QMetaObject::invokeMethod(
+        this,
+        [this, step] {
+          if (progress_) progress_->setValue(step);
+        },
+        Qt::QueuedConnection);
+  };
+  const std::string name = QFile::encodeName(path).toStdString();
+  reader_ = std::thread([this, path, name, options] {
+    auto store = std::make_shared<HistoryStore>();
+    ReadResult result = ReadRecordedFile(name, *store, options);
+    QMetaObject::invokeMethod(
+        this, [this, path, store, result] { fileRead(path, store, result); }, Qt::QueuedConnection);
+  });
+}
+
+void TrendTab::fileRead(const QString& path, std::shared_ptr<HistoryStore> store,
+                        ReadResult result) {
+  if (reader_.joinable()) reader_.join();
+  if (progress_) {
+    progress_->deleteLater();
+    progress_ = nullptr;
+  }
+  Button_TrendOpen->setEnabled(true);
+  const QString name = QFileInfo(path).fileName();
+  if (!result.error.empty()) {
+    info_ = text(kFileError.key, kFileError.fallback).arg(name);
+  } else if (result.cancelled) {
+    info_ = text(kFileCancelled.key, kFileCancelled.fallback);
+  } else {
+    info_ = text(kFileRead.key, kFileRead.fallback)
+                .arg(name)
+                .arg(static_cast<qulonglong>(result.records))
+                .arg(static_cast<qulonglong>(result.damaged));
+    if (!result.firstDamaged.empty()) {
+      info_ += QStringLiteral("; ") + text(kFirstDamaged.key, kFirstDamaged.fallback)
+                                          .arg(static_cast<qulonglong>(result.firstDamaged[0]));
+    }
+    file_ = std::make_unique<HistoryStore>(std::move(*store));
+    showingFile_ = true;
+    chart_->setStore(file_.get());
+    ComboBox_TrendWindow->setCurrentIndex(static_cast<int>(std::size(kWindows)) - 1);
+    chart_->setSpan(0);
+    Button_TrendLive->setEnabled(true);
+  }
+  updateTexts();
+}
+
+void TrendTab::showLive() {
+  showingFile_ = false;
+  file_.reset();
+  info_.clear();
+  chart_->setStore(&live_);
+  Button_TrendLive->setEnabled(false);
+  chart_->setFollow(true);
+  dirty_ = true;
+  refresh();
+}
+
+void TrendTab::pictureClicked() {
+  QString path;
+  if (pictureDialog_) {
+    path = pictureDialog_();
+  } else {
+    path = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("trend.png"),
+                                        QStringLiteral("PNG (*.png);;SVG (*.svg)"));
+  }
+  if (path.isEmpty()) return;
+  if (!savePicture(path)) {
+    info_ = text(kPictureError.key, kPictureError.fallback).arg(QFileInfo(path).fileName());
+    updateTexts();
+  }
+}
+
+bool TrendTab::savePicture(const QString& path) {
+  const QSize size = chart_->size();
+  if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    svg.setTitle(QStringLiteral("KL709R-PC"));
+    QPainter painter;
+    if (!painter.begin(&svg)) return false;
+    chart_->render(painter, size);
+    return painter.end() && QFileInfo(path).size() > 0;
+  }
+  QImage image(size, QImage::Format_RGB32);
+  QPainter painter(&image);
+  chart_->render(painter, size);
+  painter.end();
+  return image.save(path, "PNG");
+}
+
+}  // namespace kl::trend

@@ -1,0 +1,185 @@
+// The trend tab in the window: texts, the live chart, zoom, pan, Follow, the cursor,
+// opening a recorded file and saving pictures.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSvgRenderer>
+#include <QTabWidget>
+#include <QWheelEvent>
+
+#include "WindowFixture.h"
+#include "trend/core/TrendSample.h"
+#include "trend/ui/TrendTab.h"
+
+namespace kl::testing {
+namespace {
+
+using kl::trend::TrendChart;
+using kl::trend::TrendTab;
+
+class TrendTest : public WindowTest {
+ protected:
+  TrendTab* tab() const { return form_->TabSheet_Trend; }
+  TrendChart* chart() const { return tab()->chart(); }
+
+  void mouse(QEvent::Type type, double x, Qt::MouseButtons buttons) {
+    const QPointF at(x, 200);
+    QMouseEvent event(type, at, chart()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(chart(), &event);
+  }
+  void wheel(double x, int notches) {
+    const QPointF at(x, 200);
+    QWheelEvent event(at, chart()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(chart(), &event);
+  }
+  double spanWidth() const {
+    const auto [t0, t1] = chart()->visibleSpan();
+    return t1 - t0;
+  }
+};
+
+TEST_F(TrendTest, TheFourthTabInBothLanguages) {
+  QFile::copy(QStringLiteral(KL_SOURCE_DIR "/lang/lang.ini"), path("lang.ini"));
+  start();
+  ASSERT_EQ(form_->PageControl1->count(), 4);
+  EXPECT_EQ(form_->PageControl1->widget(3), tab());
+  EXPECT_EQ(form_->PageControl1->tabText(3), "Trend");  // English at the first start
+  EXPECT_EQ(tab()->Checkbox_TrendFollow->text(), "Follow");
+  form_->ComboBoxLanguage->setCurrentIndex(0);
+  form_->ComboBoxLanguageChange(nullptr);
+  EXPECT_EQ(form_->PageControl1->tabText(3), "Wykres");
+  EXPECT_EQ(tab()->Checkbox_TrendFollow->text(), QString::fromUtf8("Śledź"));
+  EXPECT_EQ(tab()->ComboBox_TrendWindow->itemText(5), QString::fromUtf8("Cała sesja"));
+  EXPECT_EQ(form_->size(), QSize(570, 677));
+}
+
+TEST_F(TrendTest, TheChartFillsFromTheVirtualIndicatorWithinASecond) {
+  plugIndicator(100);
+  start();
+  EXPECT_TRUE(WaitUntil([&] { return tab()->liveHistory().size() >= 20; }, 1000));
+  EXPECT_TRUE(chart()->follow());
+  EXPECT_NE(chart()->statisticsText(), "");
+  // The chart ends at the newest sample.
+  EXPECT_EQ(chart()->visibleSpan().second, tab()->liveHistory().lastTime() + 1.0);
+}
+
+TEST_F(TrendTest, ALinkDownLeavesABreakInTheHistory) {
+  auto indicator = plugIndicator(100);
+  start();
+  ASSERT_TRUE(WaitUntil([&] { return tab()->liveHistory().size() >= 5; }));
+  controller_->unplug(indicator);
+  ASSERT_TRUE(WaitUntil([&] { return form_->DeviceReady == 0; }));
+  const std::uint64_t before = tab()->liveHistory().size();
+  plug(kl::hid::VirtualHidDevice::Indicator(100));
+  ASSERT_TRUE(WaitUntil([&] { return tab()->liveHistory().size() > before; }));
+  EXPECT_NE(tab()->liveHistory().At(before).status & kl::trend::kStatusBreak, 0);
+}
+
+TEST_F(TrendTest, ZoomPanFollowAndCursor) {
+  start();
+  for (int i = 0; i < 6000; ++i) {
+    tab()->addMeasurementAt(1'700'000'000'000 + i * 10, float(i % 100), 0, 0, i % 10 == 0);
+  }
+  tab()->ComboBox_TrendWindow->setCurrentIndex(0);  // 10 s
+  EXPECT_DOUBLE_EQ(spanWidth(), 10'000);
+
+  wheel(300, 1);  // in, around the pointer; Follow keeps the newest data at the right
+  EXPECT_NEAR(spanWidth(), 8'000, 1);
+  EXPECT_TRUE(chart()->follow());
+  wheel(300, -2);
+  EXPECT_NEAR(spanWidth(), 12'500, 1);
+
+  const double rightBefore = chart()->visibleSpan().second;
+  mouse(QEvent::MouseButtonPress, 300, Qt::LeftButton);
+  mouse(QEvent::MouseMove, 400, Qt::LeftButton);  // drag right: back in time
+  mouse(QEvent::MouseButtonRelease, 400, Qt::NoButton);
+  EXPECT_FALSE(chart()->follow());
+  EXPECT_FALSE(tab()->Checkbox_TrendFollow->isChecked());
+  EXPECT_LT(chart()->visibleSpan().second, rightBefore);
+  EXPECT_NEAR(spanWidth(), 12'500, 1);
+
+  // Not following, the wheel keeps the time under the pointer in place.
+  const auto [t0, t1] = chart()->visibleSpan();
+  const double x = 200, plotLeft = 58, plotWidth = chart()->width() - 66;
+  const double under = t0 + (x - plotLeft) / plotWidth * (t1 - t0);
+  wheel(x, 3);
+  const auto [u0, u1] = chart()->visibleSpan();
+  EXPECT_NEAR(u0 + (x - plotLeft) / plotWidth * (u1 - u0), under, 1);
+
+  mouse(QEvent::MouseMove, 250, Qt::NoButton);
+  const QString cursor = tab()->Label_TrendCursor->text();
+  EXPECT_FALSE(cursor.isEmpty());
+  EXPECT_TRUE(cursor.contains(QStringLiteral("value")) ||
+              cursor.contains(QString::fromUtf8("wartość")))
+      << cursor.toStdString();
+
+  mouse(QEvent::MouseButtonDblClick, 250, Qt::LeftButton);
+  EXPECT_TRUE(chart()->follow());
+  EXPECT_TRUE(tab()->Checkbox_TrendFollow->isChecked());
+  EXPECT_EQ(chart()->visibleSpan().second, tab()->liveHistory().lastTime() + 1.0);
+}
+
+TEST_F(TrendTest, SavedPicturesAreValidPngAndSvg) {
+  start();
+  for (int i = 0; i < 500; ++i) tab()->addMeasurement(float(i % 37), 0, 1, false);
+  ASSERT_TRUE(tab()->savePicture(path("chart.png")));
+  QImage png;
+  ASSERT_TRUE(png.load(path("chart.png"), "PNG"));
+  EXPECT_EQ(png.size(), chart()->size());
+  ASSERT_TRUE(tab()->savePicture(path("chart.svg")));
+  QSvgRenderer svg(path("chart.svg"));
+  EXPECT_TRUE(svg.isValid());
+  EXPECT_TRUE(readFile("chart.svg").contains("<svg"));
+  EXPECT_FALSE(tab()->savePicture(path("missing/folder/chart.png")));
+}
+
+TEST_F(TrendTest, OpensARecordedFileAndReportsDamagedLines) {
+  QByteArray csv;
+  for (int i = 0; i < 3000; ++i) {
+    csv += QByteArray("5-3-2026;9:") + QByteArray::number(i / 600) + ':' +
+           QByteArray::number(i / 10 % 60) + ':' + QByteArray::number(i % 10 * 100) + ';' +
+           QByteArray::number(i) + ";" + QByteArray::number(i % 50) + ",5;HI;LO;\r\n";
+    if (i == 1000) csv += "broken line\r\n";
+  }
+  writeFile("data.csv", csv);
+  start();
+  tab()->setOpenDialogHook([&] { return path("data.csv"); });
+  tab()->Button_TrendOpen->click();
+  ASSERT_TRUE(WaitUntil([&] { return tab()->showingFile(); }, 5000));
+  EXPECT_FALSE(tab()->reading());
+  EXPECT_EQ(tab()->fileHistory()->size(), 3000u);
+  const QString info = tab()->Label_TrendInfo->text();
+  EXPECT_TRUE(info.contains("3000")) << info.toStdString();
+  EXPECT_TRUE(info.contains("1002")) << info.toStdString();  // the damaged line's number
+  EXPECT_TRUE(chart()->statisticsText().contains("3000"));
+  EXPECT_TRUE(tab()->Button_TrendLive->isEnabled());
+  tab()->Button_TrendLive->click();
+  EXPECT_FALSE(tab()->showingFile());
+}
+
+// Reading runs on a worker thread: the window keeps working, and Cancel stops it.
+TEST_F(TrendTest, ReadingAHugeFileCanBeCancelled) {
+  writeFile("huge.csv", "1;\r\n2;\r\n");
+  ASSERT_TRUE(QFile::resize(path("huge.csv"), qint64{2} << 30));  // sparse
+  start();
+  tab()->openFile(path("huge.csv"));
+  auto* progress = tab()->findChild<QProgressDialog*>(QStringLiteral("TrendProgress"));
+  ASSERT_NE(progress, nullptr);
+  ASSERT_TRUE(tab()->reading());
+  QPushButton* cancel = progress->findChild<QPushButton*>();
+  ASSERT_NE(cancel, nullptr);
+  cancel->click();
+  ASSERT_TRUE(WaitUntil([&] { return !tab()->reading(); }, 5000));
+  EXPECT_FALSE(tab()->showingFile());
+  EXPECT_FALSE(tab()->Label_TrendInfo->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace kl::testing
