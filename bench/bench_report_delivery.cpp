@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "device/hid/ReportChannel.h"
-#include "device/virtual/VirtualHid.h"
 #include "device/protocol/Commands.h"
+#include "device/virtual/VirtualHid.h"
 
 namespace {
 

@@ -247,23 +247,42 @@ void TrendChart::render(QPainter& p, const QSize& size) const {
   }
 
   // The trace: each column's min-max span, and a line from each column's last sample to
-  // the next column's first unless the link was down between them.
+  // the next column's first unless the link was down between them. Where the next column
+  // is the neighbouring pixel, that line is a step within one pixel, so it joins the span:
+  // a dense chart is then a row of one-pixel rectangles, much cheaper than lines.
+  QVector<QRect> spans;  // whole pixels: the painter's fast fill
   QVector<QLineF> lines;
   QVector<QPointF> points;
-  lines.reserve(static_cast<int>(columns_.size()) * 2);
+  spans.reserve(static_cast<int>(columns_.size()));
   bool havePrevious = false;
-  QPointF previous;
+  std::size_t previousIndex = 0;
+  double previousValue = 0;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const Column& c = columns_[i];
     if (c.count == 0) continue;
     const double x = l.plot.left() + static_cast<double>(i) + 0.5;
-    if (c.finite > 0 && c.max > c.min) lines.append(QLineF(x, yOf(c.min), x, yOf(c.max)));
     const bool joined = havePrevious && !c.breakBefore && std::isfinite(c.first);
-    if (joined) lines.append(QLineF(previous, QPointF(x, yOf(c.first))));
-    if (!joined && c.finite > 0 && c.max == c.min) points.append(QPointF(x, yOf(c.min)));
+    double low = c.finite > 0 ? c.min : INFINITY, high = c.finite > 0 ? c.max : -INFINITY;
+    if (joined && previousIndex + 1 == i) {
+      low = std::min(low, previousValue);
+      high = std::max(high, previousValue);
+    } else if (joined) {
+      lines.append(QLineF(QPointF(x - static_cast<double>(i - previousIndex), yOf(previousValue)),
+                          QPointF(x, yOf(c.first))));
+    }
+    if (high > low) {
+      const int top = static_cast<int>(std::floor(yOf(high)));
+      const int bottom = static_cast<int>(std::floor(yOf(low)));
+      spans.append(QRect(static_cast<int>(x), top, 1, bottom - top + 1));
+    } else if (high == low) {
+      points.append(QPointF(x, yOf(low)));
+    }
     havePrevious = std::isfinite(c.last);
-    if (havePrevious) previous = QPointF(x, yOf(c.last));
+    previousIndex = i;
+    previousValue = c.last;
   }
+  const QRect inside = l.plot.adjusted(1, 1, -1, -1).toAlignedRect();
+  for (const QRect& span : spans) p.fillRect(span.intersected(inside), kTraceColour);
   p.setPen(QPen(kTraceColour, 1));
   p.drawLines(lines);
   p.drawPoints(points);
