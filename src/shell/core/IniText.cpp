@@ -185,6 +185,25 @@ std::vector<std::string> iniSectionKeys(std::string_view content, std::string_vi
   return keys;
 }
 
+std::optional<std::vector<IniEntry>> iniSectionEntries(std::string_view content,
+                                                       std::string_view section) {
+  std::optional<std::vector<IniEntry>> entries;
+  std::size_t number = 0;
+  for (std::size_t pos = 0; pos < content.size();) {
+    const Line line = classify(content, pos);
+    pos = line.next;
+    ++number;
+    if (line.kind == Line::Kind::Section) {
+      if (entries) break;
+      if (!section.empty() && iniNamesEqual(line.name, section)) entries.emplace();
+    } else if (entries && line.kind == Line::Kind::Key) {
+      entries->push_back(
+          {std::string(line.name), std::string(unquotedValue(line.value)), number});
+    }
+  }
+  return entries;
+}
+
 std::string iniStoredValue(std::string_view value) {
   const bool changedByReading = trim(value).size() != value.size() || isEnclosedInQuotes(value);
   if (!changedByReading) return std::string(value);

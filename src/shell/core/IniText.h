@@ -27,6 +27,18 @@ std::optional<std::string_view> iniRawValue(std::string_view content, std::strin
 // The key names of the first section of that name, in file order (duplicates kept).
 std::vector<std::string> iniSectionKeys(std::string_view content, std::string_view section);
 
+// One key line of a section: its name, its value as a lookup gives it (trimmed, enclosing
+// quotes removed, not cut) and its line number, counting from 1.
+struct IniEntry {
+  std::string name;
+  std::string value;
+  std::size_t line = 0;
+};
+// The key lines of the first section of that name, in file order (duplicates kept); nullopt
+// when there is no such section.
+std::optional<std::vector<IniEntry>> iniSectionEntries(std::string_view content,
+                                                       std::string_view section);
+
 // The value as it must be stored so that reading gives it back unchanged: enclosed in double
 // quotes when reading would otherwise trim blanks from it or take its own enclosing quotes
 // away, unchanged otherwise.

@@ -1,0 +1,335 @@
+// Profiles: the parameter table, conversions to and from the configuration, the file's text
+// (layout and an example in Profile.h), and the checks a profile passes before it is written.
+
+#include "configuration/core/Profile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <system_error>
+
+#include "configuration/core/ParameterParse.h"
+#include "configuration/core/ValueFormat.h"
+#include "shell/core/DurableFile.h"
+#include "shell/core/IniFile.h"
+#include "shell/core/IniText.h"
+
+namespace kl::profile {
+
+namespace {
+
+constexpr double kFloatMin = numbers::kParameterMin;
+constexpr double kFloatMax = numbers::kParameterMax;
+
+// Top lines of a written profile: what the less obvious values mean.
+constexpr std::string_view kHeader =
+    "; KL709R configuration profile (KL709R-PC). Numbers use a decimal point.\r\n"
+    "; INPUT: 0 = 0-10 V, 1 = 0-20 mA. BAUD: 9600, 19200, 38400, 57600 or 115200. "
+    "BEEP: 0 off, 1 on.\r\n";
+
+std::optional<double> ParseWhole(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+    return std::nullopt;
+  }
+  return static_cast<double>(value);
+}
+
+enum class FloatRead { Ok, NotANumber, TooLarge };
+FloatRead ParseFloat(std::string_view text, float& value) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return FloatRead::NotANumber;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                            std::chars_format::general);
+  if (end != text.data() + text.size()) return FloatRead::NotANumber;
+  if (error == std::errc::result_out_of_range) return FloatRead::TooLarge;
+  if (error != std::errc()) return FloatRead::NotANumber;
+  return FloatRead::Ok;
+}
+
+std::string RangeText(const ParameterSpec& spec) {
+  if (spec.parameter == Parameter::Baud) {
+    std::string list;
+    for (const int rate : kBaudRates) list += (list.empty() ? "" : ", ") + std::to_string(rate);
+    return "one of " + list;
+  }
+  return ValueText(spec.parameter, spec.min) + " ... " + ValueText(spec.parameter, spec.max);
+}
+
+// One value of the file into `value`; a problem when it is not a number of the right kind or
+// lies outside the indicator's range (value is still set in that case when it is a number).
+std::optional<ProfileProblem::Kind> ReadValue(const ParameterSpec& spec, std::string_view text,
+                                              double& value) {
+  if (spec.isFloat) {
+    float f = 0;
+    switch (ParseFloat(text, f)) {
+      case FloatRead::NotANumber:
+        return ProfileProblem::Kind::NotANumber;
+      case FloatRead::TooLarge:
+        value = HUGE_VAL;
+        return ProfileProblem::Kind::OutOfRange;
+      case FloatRead::Ok:
+        value = f;
+        break;
+    }
+  } else {
+    const std::optional<double> whole = ParseWhole(text);
+    if (!whole) return ProfileProblem::Kind::NotANumber;
+    value = *whole;
+    if (spec.parameter == Parameter::Baud) {
+      const auto rate = std::find(kBaudRates.begin(), kBaudRates.end(), *whole);
+      if (rate == kBaudRates.end()) return ProfileProblem::Kind::OutOfRange;
+      value = static_cast<double>(rate - kBaudRates.begin());
+    }
+  }
+  if (!InRange(spec.parameter, value)) return ProfileProblem::Kind::OutOfRange;
+  return std::nullopt;
+}
+
+// Metadata and comments are single-line values of limited length.
+std::string Storable(std::string_view text) {
+  std::string value(text.substr(0, shell::kIniMaxValueLength));
+  for (char& c : value) {
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  }
+  return value;
+}
+
+}  // namespace
+
+const std::array<ParameterSpec, kParameterCount> kParameters{{
+    {Parameter::P1, "P1", Group::Relay, true, kFloatMin, kFloatMax},
+    {Parameter::P2, "P2", Group::Relay, true, kFloatMin, kFloatMax},
+    {Parameter::P3H, "P3H", Group::Relay, true, kFloatMin, kFloatMax},
+    {Parameter::PkMode, "PK_MODE", Group::Relay, false, 0, 1},
+    {Parameter::Input, "INPUT", Group::Measurement, false, 0, 1},
+    {Parameter::ULo, "ULO", Group::Measurement, true, kFloatMin, kFloatMax},
+    {Parameter::UHi, "UHI", Group::Measurement, true, kFloatMin, kFloatMax},
+    {Parameter::PLo, "PLO", Group::Measurement, true, kFloatMin, kFloatMax},
+    {Parameter::PHi, "PHI", Group::Measurement, true, kFloatMin, kFloatMax},
+    {Parameter::Filter, "FILT", Group::Measurement, false, 0, 99},
+    {Parameter::DecimalPlaces, "DP", Group::Measurement, false, 0, 4},
+    {Parameter::Baud, "BAUD", Group::Rs485, false, 0, kBaudRates.size() - 1},
+    {Parameter::Address, "ADDR", Group::Rs485, false, 1, 99},
+    {Parameter::Beep, "BEEP", Group::Other, false, 0, 1},
+    {Parameter::Led, "LED", Group::Other, false, 0, 9},
+}};
+
+const ParameterSpec& SpecOf(Parameter parameter) {
+  return kParameters[static_cast<std::size_t>(parameter)];
+}
+
+Values ValuesOf(const device::DeviceConfig& c) {
+  Values v{};
+  auto set = [&v](Parameter p, double value) { v[static_cast<std::size_t>(p)] = value; };
+  set(Parameter::P1, c.P1);
+  set(Parameter::P2, c.P2);
+  set(Parameter::P3H, c.P3H);
+  set(Parameter::PkMode, c.PkMode);
+  set(Parameter::Input, c.InputMode ? 1 : 0);
+  set(Parameter::ULo, c.ULo);
+  set(Parameter::UHi, c.UHi);
+  set(Parameter::PLo, c.PLo);
+  set(Parameter::PHi, c.PHi);
+  set(Parameter::Filter, c.Filter);
+  set(Parameter::DecimalPlaces, c.DecimalPlaces);
+  set(Parameter::Baud, c.BaudRateIndex);
+  set(Parameter::Address, c.ModbusAddress);
+  set(Parameter::Beep, c.Beep ? 1 : 0);
+  set(Parameter::Led, c.LedBrightness);
+  return v;
+}
+
+device::DeviceConfig ConfigWith(const device::DeviceConfig& base, const Values& v) {
+  auto at = [&v](Parameter p) { return v[static_cast<std::size_t>(p)]; };
+  auto byte = [&at](Parameter p) { return static_cast<std::int8_t>(at(p)); };
+  auto single = [&at](Parameter p) { return static_cast<float>(at(p)); };
+  device::DeviceConfig c = base;
+  c.P1 = single(Parameter::P1);
+  c.P2 = single(Parameter::P2);
+  c.P3H = single(Parameter::P3H);
+  c.PkMode = byte(Parameter::PkMode);
+  c.InputMode = at(Parameter::Input) != 0;
+  c.ULo = single(Parameter::ULo);
+  c.UHi = single(Parameter::UHi);
+  c.PLo = single(Parameter::PLo);
+  c.PHi = single(Parameter::PHi);
+  c.Filter = byte(Parameter::Filter);
+  c.DecimalPlaces = byte(Parameter::DecimalPlaces);
+  c.BaudRateIndex = byte(Parameter::Baud);
+  c.ModbusAddress = byte(Parameter::Address);
+  c.Beep = at(Parameter::Beep) != 0;
+  c.LedBrightness = byte(Parameter::Led);
+  return c;
+}
+
+bool InRange(Parameter parameter, double value) {
+  const ParameterSpec& spec = SpecOf(parameter);
+  if (!std::isfinite(value) || value < spec.min || value > spec.max) return false;
+  return spec.isFloat || value == std::floor(value);
+}
+
+std::vector<Parameter> Differences(const Values& a, const Values& b) {
+  std::vector<Parameter> differing;
+  for (const ParameterSpec& spec : kParameters) {
+    const auto i = static_cast<std::size_t>(spec.parameter);
+    if (!(a[i] == b[i])) differing.push_back(spec.parameter);
+  }
+  return differing;
+}
+
+std::vector<Group> GroupsOf(const std::vector<Parameter>& parameters) {
+  std::vector<Group> groups;
+  for (const Group group : kGroupOrder) {
+    if (std::any_of(parameters.begin(), parameters.end(),
+                    [group](Parameter p) { return SpecOf(p).group == group; })) {
+      groups.push_back(group);
+    }
+  }
+  return groups;
+}
+
+std::string ValueText(Parameter parameter, double value) {
+  const ParameterSpec& spec = SpecOf(parameter);
+  if (spec.isFloat) {
+    if (std::isnan(value)) return "nan";
+    char buffer[64];
+    // Without a format, to_chars gives the shortest text that reads back to the same float.
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value));
+    return error == std::errc() ? std::string(buffer, end) : std::string("?");
+  }
+  if (parameter == Parameter::Baud && InRange(parameter, value)) {
+    return std::to_string(kBaudRates[static_cast<std::size_t>(value)]);
+  }
+  if (!std::isfinite(value)) return value > 0 ? "inf" : "-inf";
+  char buffer[32];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                          std::chars_format::fixed, 0);
+  return error == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
+std::string Describe(const ProfileProblem& problem) {
+  std::string place;
+  if (problem.line > 0) place = "line " + std::to_string(problem.line) + ", ";
+  if (!problem.key.empty()) place += "key " + problem.key + ": ";
+  using Kind = ProfileProblem::Kind;
+  switch (problem.kind) {
+    case Kind::Unreadable:
+      return "the file cannot be read";
+    case Kind::TooLarge:
+      return "the file is larger than any profile";
+    case Kind::NoSection:
+      return std::string("there is no [") + kProfileSection + "] section";
+    case Kind::MissingKey:
+      return "key " + problem.key + " is missing";
+    case Kind::RepeatedKey:
+      return place + "the key appears a second time";
+    case Kind::NotANumber:
+      return place + "\"" + problem.value + "\" is not a number of this kind";
+    case Kind::OutOfRange:
+      for (const ParameterSpec& spec : kParameters) {
+        if (problem.key == spec.key) {
+          return place + problem.value + " is outside the indicator's range " + RangeText(spec);
+        }
+      }
+      return place + problem.value + " is outside the indicator's range";
+  }
+  return place;
+}
+
+ProfileReading ParseProfile(std::string_view text) {
+  ProfileReading reading;
+  using Kind = ProfileProblem::Kind;
+  const auto entries = shell::iniSectionEntries(text, kProfileSection);
+  if (!entries) {
+    reading.damage = ProfileProblem{Kind::NoSection, 0, {}, {}};
+    return reading;
+  }
+  Profile profile;
+  for (const ParameterSpec& spec : kParameters) {
+    const shell::IniEntry* found = nullptr;
+    for (const shell::IniEntry& entry : *entries) {
+      if (!shell::iniNamesEqual(entry.name, spec.key)) continue;
+      if (found) {
+        reading.damage = ProfileProblem{Kind::RepeatedKey, entry.line, spec.key, entry.value};
+        return reading;
+      }
+      found = &entry;
+    }
+    if (!found) {
+      reading.damage = ProfileProblem{Kind::MissingKey, 0, spec.key, {}};
+      return reading;
+    }
+    const auto i = static_cast<std::size_t>(spec.parameter);
+    profile.lines[i] = found->line;
+    const auto problem = ReadValue(spec, found->value, profile.values[i]);
+    if (problem == Kind::NotANumber) {
+      reading.damage = ProfileProblem{Kind::NotANumber, found->line, spec.key, found->value};
+      return reading;
+    }
+    if (problem) reading.outOfRange.push_back({*problem, found->line, spec.key, found->value});
+  }
+  for (const shell::IniEntry& entry : *entries) {
+    if (shell::iniNamesEqual(entry.name, "Firmware")) profile.firmware = entry.value;
+    if (shell::iniNamesEqual(entry.name, "Saved")) profile.saved = entry.value;
+    if (shell::iniNamesEqual(entry.name, "Comment")) profile.comment = entry.value;
+  }
+  reading.profile = std::move(profile);
+  return reading;
+}
+
+ProfileReading ReadProfileFile(const std::filesystem::path& file) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(file, error);
+  if (!error && size > kMaxProfileBytes) {
+    ProfileReading reading;
+    reading.damage = ProfileProblem{ProfileProblem::Kind::TooLarge, 0, {}, {}};
+    return reading;
+  }
+  const shell::FileBytes bytes = shell::readWholeFile(file);
+  if (bytes.status != shell::FileBytes::Status::Read) {
+    ProfileReading reading;
+    reading.damage = ProfileProblem{ProfileProblem::Kind::Unreadable, 0, {}, {}};
+    return reading;
+  }
+  return ParseProfile(bytes.bytes);
+}
+
+std::string ProfileText(const Values& values, std::string_view firmware, std::string_view saved,
+                        std::string_view comment) {
+  std::string text(kHeader);
+  text = shell::iniWithKey(text, kProfileSection, "Firmware", Storable(firmware));
+  text = shell::iniWithKey(text, kProfileSection, "Saved", Storable(saved));
+  text = shell::iniWithKey(text, kProfileSection, "Comment", Storable(comment));
+  for (const ParameterSpec& spec : kParameters) {
+    text = shell::iniWithKey(text, kProfileSection, spec.key,
+                             ValueText(spec.parameter, values[static_cast<std::size_t>(spec.parameter)]));
+  }
+  return text;
+}
+
+bool WriteProfileFile(const std::filesystem::path& file, std::string_view text) {
+  const shell::FileBytes old = shell::readWholeFile(file);
+  return shell::replaceFileContent(file, text, old.bytes) != shell::ReplaceOutcome::Failed;
+}
+
+std::string FirmwareText(std::int8_t versionHundredths) {
+  return numbers::FormatVersion(versionHundredths, ".");
+}
+
+std::string NowIso8601() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buffer[40];
+  const std::size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S%z", &local);
+  std::string text(buffer, n);
+  if (text.size() >= 5) text.insert(text.size() - 2, ":");  // +0100 -> +01:00
+  return text;
+}
+
+}  // namespace kl::profile
