@@ -43,9 +43,9 @@ std::size_t LineOf(const std::string& text, const std::string& key) {
 }
 
 TEST(ProfileFloats, EveryFloatComesBackBitForBit) {
-  std::vector<float> floats = {0.1f,   1e-7f,   -99999.0f, 999999.0f, 1.0f / 3.0f, 123.456f,
-                               -0.0f,  0.0f,    1e-45f,    -2.5e-38f, 16777217.0f / 100.0f,
-                               std::nextafter(1.0f, 2.0f)};
+  std::vector<float> floats = {
+      0.1f,  1e-7f, -99999.0f, 999999.0f, 1.0f / 3.0f,          123.456f,
+      -0.0f, 0.0f,  1e-45f,    -2.5e-38f, 16777217.0f / 100.0f, std::nextafter(1.0f, 2.0f)};
   std::mt19937 random(7);
   while (floats.size() < 5000) {
     const float f = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
@@ -146,7 +146,7 @@ TEST(ProfileRanges, ValuesTheIndicatorDoesNotTakeAreMarkedAndNotWritable) {
     const std::string text = WithLine(good, c.key, c.line);
     const ProfileReading read = ParseProfile(text);
     EXPECT_FALSE(read.writable()) << c.line;
-    const std::string message = read.damage ? Describe(*read.damage)
+    const std::string message = read.damage               ? Describe(*read.damage)
                                 : read.outOfRange.empty() ? std::string()
                                                           : Describe(read.outOfRange[0]);
     EXPECT_NE(message.find("line " + std::to_string(LineOf(text, c.key)) + ", key " + c.key),
@@ -161,8 +161,8 @@ TEST(ProfileRanges, ValuesTheIndicatorDoesNotTakeAreMarkedAndNotWritable) {
 }
 
 TEST(ProfileFile, WritesAndReadsBackAndRefusesWhatIsNoProfile) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("kl_profile_" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("kl_profile_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto file = dir / "line3.ini";
   Values values = FactoryValues();

@@ -42,8 +42,8 @@ enum class FloatRead { Ok, NotANumber, TooLarge };
 FloatRead ParseFloat(std::string_view text, float& value) {
   if (text.starts_with('+')) text.remove_prefix(1);
   if (text.empty()) return FloatRead::NotANumber;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                            std::chars_format::general);
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (end != text.data() + text.size()) return FloatRead::NotANumber;
   if (error == std::errc::result_out_of_range) return FloatRead::TooLarge;
   if (error != std::errc()) return FloatRead::NotANumber;
@@ -207,8 +207,8 @@ std::string ValueText(Parameter parameter, double value) {
   }
   if (!std::isfinite(value)) return value > 0 ? "inf" : "-inf";
   char buffer[32];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                          std::chars_format::fixed, 0);
+  const auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
   return error == std::errc() ? std::string(buffer, end) : std::string("?");
 }
 
@@ -306,8 +306,9 @@ std::string ProfileText(const Values& values, std::string_view firmware, std::st
   text = shell::iniWithKey(text, kProfileSection, "Saved", Storable(saved));
   text = shell::iniWithKey(text, kProfileSection, "Comment", Storable(comment));
   for (const ParameterSpec& spec : kParameters) {
-    text = shell::iniWithKey(text, kProfileSection, spec.key,
-                             ValueText(spec.parameter, values[static_cast<std::size_t>(spec.parameter)]));
+    text = shell::iniWithKey(
+        text, kProfileSection, spec.key,
+        ValueText(spec.parameter, values[static_cast<std::size_t>(spec.parameter)]));
   }
   return text;
 }

@@ -101,13 +101,13 @@ std::string ValueText(Parameter parameter, double value);
 // What is wrong with a profile, with the place it was found (line 0: no line to name).
 struct ProfileProblem {
   enum class Kind {
-    Unreadable,     // the file cannot be read (missing, not a regular file, no permission)
-    TooLarge,       // larger than any profile
-    NoSection,      // no [KL709R] section
-    MissingKey,     // a parameter's key is not in the section
-    RepeatedKey,    // a parameter's key appears twice
-    NotANumber,     // the value is not a number of the parameter's kind
-    OutOfRange,     // a number the indicator does not take
+    Unreadable,   // the file cannot be read (missing, not a regular file, no permission)
+    TooLarge,     // larger than any profile
+    NoSection,    // no [KL709R] section
+    MissingKey,   // a parameter's key is not in the section
+    RepeatedKey,  // a parameter's key appears twice
+    NotANumber,   // the value is not a number of the parameter's kind
+    OutOfRange,   // a number the indicator does not take
   };
   Kind kind;
   std::size_t line = 0;

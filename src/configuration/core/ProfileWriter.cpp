@@ -29,10 +29,10 @@ std::vector<std::uint8_t> GroupFrame(Group group, const device::DeviceConfig& c)
       return Frame(frame, device::EncodeSavePk(frame, c.P1, c.P2, c.P3H,
                                                static_cast<std::uint8_t>(c.PkMode)));
     case Group::Measurement:
-      return Frame(frame, device::EncodeSaveMeasure(
-                              frame, c.InputMode ? 1 : 0, static_cast<std::uint8_t>(c.Filter),
-                              static_cast<std::uint8_t>(c.DecimalPlaces), c.ULo, c.UHi, c.PLo,
-                              c.PHi));
+      return Frame(frame, device::EncodeSaveMeasure(frame, c.InputMode ? 1 : 0,
+                                                    static_cast<std::uint8_t>(c.Filter),
+                                                    static_cast<std::uint8_t>(c.DecimalPlaces),
+                                                    c.ULo, c.UHi, c.PLo, c.PHi));
     case Group::Rs485:
       return Frame(frame, device::EncodeSaveRs485(frame, static_cast<std::uint8_t>(c.BaudRateIndex),
                                                   static_cast<std::uint8_t>(c.ModbusAddress)));

@@ -27,11 +27,11 @@ class ProfileWriter {
 
   enum class Outcome {
     Running,
-    Verified,    // the indicator holds every value of the profile
-    Mismatch,    // written, but the final configuration differs (mismatches() lists where)
-    TimedOut,    // no answer within kAnswerTimeout (failedGroup(), or none: the final request)
-    Refused,     // the configuration after a group does not hold what was written
-    Unplugged,   // the indicator went away
+    Verified,   // the indicator holds every value of the profile
+    Mismatch,   // written, but the final configuration differs (mismatches() lists where)
+    TimedOut,   // no answer within kAnswerTimeout (failedGroup(), or none: the final request)
+    Refused,    // the configuration after a group does not hold what was written
+    Unplugged,  // the indicator went away
   };
 
   // indicator: the configuration the indicator reported last; profile: the values to write,

@@ -61,6 +61,7 @@ void TForm1::subscribe(kl::hid::HidDevice* device) {
       const kl::hid::DeliveredReportInfo info = kl::hid::CurrentReportInfo();
       if (info.lostBefore > 0) noteLostReports(info);
       DeviceDataReceived(device, reportId, data);
+      profileReportReceived(data);  // after the handling above, which may ask for the config
     });
   });
 }
@@ -96,6 +97,8 @@ void TForm1::showLostReports() {
 }
 
 void TForm1::JvHidDeviceController1DeviceChange(QObject*) {
+  profileDeviceGone();  // a profile being written stops here
+  lastConfig_.reset();
   releaseDevices();
   lostReports_ = 0;  // counted per connection
   showLostReports();
@@ -167,6 +170,7 @@ void TForm1::DeviceDataReceived(kl::hid::HidDevice*, std::uint8_t,
       if (!config) return;  // shorter than its layout: ignored
       USBCOM_Status->setText(connectedTextWithVersion(config->Version));
       FirmwareVersion = kl::numbers::FirmwareVersionValue(config->Version);
+      lastConfig_ = *config;
       ShowConfiguration(*config);
       TabSheet_Trend->setThresholds({true, config->P1, config->P2, config->P3H});
       return;

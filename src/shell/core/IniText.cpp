@@ -197,8 +197,7 @@ std::optional<std::vector<IniEntry>> iniSectionEntries(std::string_view content,
       if (entries) break;
       if (!section.empty() && iniNamesEqual(line.name, section)) entries.emplace();
     } else if (entries && line.kind == Line::Kind::Key) {
-      entries->push_back(
-          {std::string(line.name), std::string(unquotedValue(line.value)), number});
+      entries->push_back({std::string(line.name), std::string(unquotedValue(line.value)), number});
     }
   }
   return entries;

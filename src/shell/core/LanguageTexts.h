@@ -61,6 +61,52 @@ inline constexpr TextKey kHintLogCannotOpen{"HINT_LOGOPEN", "Nie mozna otworzyc 
 inline constexpr TextKey kHintLogNotRegularFile{
     "HINT_LOGNOTFILE", "To nie jest zwykly plik (potok, urzadzenie lub folder)"};
 inline constexpr TextKey kHintLogCannotWrite{"HINT_LOGWRITE", "Nie mozna zapisac do pliku"};
+// Configuration profiles (settings tab): the button, its menu, messages and the comparison
+// dialog. %1, %2, %3 are filled in where a text has them.
+inline constexpr TextKey kButtonProfiles{"BUTTON_PROFILES", "Profil"};
+inline constexpr TextKey kMenuProfileSave{"MENU_PROFILE_SAVE", "Zapisz profil..."};
+inline constexpr TextKey kMenuProfileLoad{"MENU_PROFILE_LOAD", "Wczytaj profil..."};
+inline constexpr TextKey kMessageBoxProfile{"MESSAGEBOX_PROFILE", "Profil konfiguracji"};
+inline constexpr TextKey kMessageBoxProfileNoConfig{
+    "MESSAGEBOX_PROFILE_NOCONFIG", "Wskaznik nie przeslal jeszcze swojej konfiguracji"};
+inline constexpr TextKey kMessageBoxProfileDamaged{
+    "MESSAGEBOX_PROFILE_DAMAGED", "Profil jest uszkodzony i nie zostal wczytany: %1"};
+inline constexpr TextKey kStatusBarProfileSaved{"STATUSBAR_PROFILE_SAVED", "Profil zapisany: %1"};
+inline constexpr TextKey kProfileUnreadable{"PROFILE_UNREADABLE", "nie mozna odczytac pliku"};
+inline constexpr TextKey kProfileTooLarge{"PROFILE_TOOLARGE", "plik jest za duzy na profil"};
+inline constexpr TextKey kProfileNoSection{"PROFILE_NOSECTION", "brak sekcji [KL709R]"};
+inline constexpr TextKey kProfileMissingKey{"PROFILE_MISSINGKEY", "brak klucza %1"};
+inline constexpr TextKey kProfileRepeatedKey{"PROFILE_REPEATEDKEY",
+                                             "linia %1, klucz %2: klucz powtorzony"};
+inline constexpr TextKey kProfileNotANumber{"PROFILE_NOTANUMBER",
+                                            "linia %1, klucz %2: \"%3\" nie jest poprawna liczba"};
+inline constexpr TextKey kProfileOutOfRange{"PROFILE_OUTOFRANGE",
+                                            "linia %1, klucz %2: %3 poza zakresem wskaznika"};
+inline constexpr TextKey kProfileAbout{"LABEL_PROFILE_ABOUT",
+                                       "Profil z wersji %1, zapisany %2. %3"};
+inline constexpr TextKey kProfileColumnParameter{"LABEL_PROFILE_PARAM", "Parametr"};
+inline constexpr TextKey kProfileColumnIndicator{"LABEL_PROFILE_INDICATOR", "Wskaznik"};
+inline constexpr TextKey kProfileColumnProfile{"LABEL_PROFILE_FILE", "Profil"};
+inline constexpr TextKey kButtonProfileWrite{"BUTTON_PROFILE_WRITE", "Zapisz do wskaznika"};
+inline constexpr TextKey kButtonProfileClose{"BUTTON_PROFILE_CLOSE", "Zamknij"};
+inline constexpr TextKey kProfileSame{"LABEL_PROFILE_SAME",
+                                      "Wskaznik ma juz wszystkie parametry profilu"};
+inline constexpr TextKey kProfileDiffer{"LABEL_PROFILE_DIFFER", "Rozne parametry: %1"};
+inline constexpr TextKey kProfileRefused{
+    "LABEL_PROFILE_REFUSED", "Wartosci spoza zakresu wskaznika, profil nie zostanie zapisany: %1"};
+inline constexpr TextKey kProfileWriting{"LABEL_PROFILE_WRITING", "Zapisywanie..."};
+inline constexpr TextKey kProfileMatch{"LABEL_PROFILE_MATCH", "Wszystkie 15 parametrow zgodne"};
+inline constexpr TextKey kProfileMismatch{"LABEL_PROFILE_MISMATCH", "Niezgodne parametry: %1"};
+inline constexpr TextKey kProfileTimeout{
+    "LABEL_PROFILE_TIMEOUT", "Brak odpowiedzi wskaznika w ciagu 2 s (%1). Zapisane grupy: %2"};
+inline constexpr TextKey kProfileUnplugged{"LABEL_PROFILE_UNPLUGGED",
+                                           "Wskaznik odlaczony (%1). Zapisane grupy: %2"};
+inline constexpr TextKey kProfileRejected{"LABEL_PROFILE_REJECTED",
+                                          "Wskaznik nie przyjal wartosci (%1). Zapisane grupy: %2"};
+inline constexpr TextKey kProfileNotConnected{"LABEL_PROFILE_NOTCONNECTED",
+                                              "Wskaznik nie jest polaczony"};
+inline constexpr TextKey kProfileVerifying{"LABEL_PROFILE_VERIFY", "odczyt konfiguracji"};
+inline constexpr TextKey kProfileNone{"LABEL_PROFILE_NONE", "zadne"};
 
 // Appended to the connected text before the firmware version.
 inline constexpr const char* kVersionPrefix = " ver.";

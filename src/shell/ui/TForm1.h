@@ -5,11 +5,13 @@
 
 #include <QDateTime>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,12 +20,14 @@
 #include "acquisition/core/LogFailure.h"
 #include "acquisition/core/LogFile.h"
 #include "acquisition/core/LogRecord.h"
+#include "configuration/core/ProfileWriter.h"
 #include "device/hid/HidLayer.h"
 #include "device/protocol/Reports.h"
 #include "liveview/core/DisplayClocks.h"
 #include "shell/core/AppPaths.h"
 #include "shell/core/LanguageFile.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -46,6 +50,7 @@ class TrendTab;
 
 namespace kl::ui {
 class HeaderBar;
+class ProfileDialog;
 class Lamp;
 class StatusPanels;
 }  // namespace kl::ui
@@ -61,6 +66,8 @@ class TForm1 : public QWidget {
   // Runs the save dialog starting at startName; returns the chosen name, empty on cancel.
   using SaveDialogHook = std::function<QString(const QString& startName)>;
   using ClockHook = std::function<kl::acquisition::LocalTimestamp()>;
+  // Runs the file dialog for a profile to save (true) or to load; empty on cancel.
+  using ProfileFileHook = std::function<QString(bool forSaving)>;
 
   TForm1(kl::shell::AppPaths paths, std::unique_ptr<kl::hid::HidController> controller,
          QWidget* parent = nullptr);
@@ -69,6 +76,7 @@ class TForm1 : public QWidget {
   void setMessageBoxHook(MessageBoxHook hook) { messageBox_ = std::move(hook); }
   void setSaveDialogHook(SaveDialogHook hook) { saveDialog_ = std::move(hook); }
   void setClockHook(ClockHook hook) { clock_ = std::move(hook); }
+  void setProfileFileHook(ProfileFileHook hook) { profileFile_ = std::move(hook); }
 
   // ---- Start-up and shutdown
   void FormCreate(QObject* sender);
@@ -102,6 +110,10 @@ class TForm1 : public QWidget {
   void Checkbox_0_20mAClick(QObject* sender);
   void ButtonResetMinMaxClick(QObject* sender);
   void Button_FactorSettingsClick(QObject* sender);
+  // Configuration profiles: save what the indicator reported last; load, compare and write.
+  void Action_ProfileSaveClick(QObject* sender);
+  void Action_ProfileLoadClick(QObject* sender);
+  kl::ui::ProfileDialog* profileDialog() const;
 
   // ---- Acquisition
   void AcquisitionTick();
@@ -257,6 +269,9 @@ class TForm1 : public QWidget {
   QComboBox* ComboBoxDisplay;
   QPushButton* Btn_SaveOthers;
   QPushButton* Button_FactorSettings;
+  QPushButton* Button_Profiles;
+  QAction* Action_ProfileSave;
+  QAction* Action_ProfileLoad;
   // Info tab
   QWidget* TabSheet_Info;
   QGroupBox* GroupBox10;
@@ -296,6 +311,15 @@ class TForm1 : public QWidget {
   void showLogFailure();
   void readSettings();
   void writeSettings();
+  void buildProfileControls(QWidget* group);
+  void applyProfileTexts();
+  QString chooseProfileFile(bool forSaving);
+  void startProfileWrite();
+  void profileReportReceived(std::span<const std::uint8_t> data);
+  void profileDeviceGone();
+  void profileTimeout();
+  void sendProfileFrames();
+  void finishProfileWrite();
 
   // Runs a handler; an exception that escapes it is shown and the program goes on.
   template <typename F>
@@ -319,6 +343,13 @@ class TForm1 : public QWidget {
   std::uint64_t lostReports_ = 0;
   QDateTime lastLossAt_;
   bool lossLineShown_ = false;
+  // What the indicator reported last on this connection (a profile is saved from it).
+  std::optional<kl::device::DeviceConfig> lastConfig_;
+  std::unique_ptr<kl::profile::ProfileReading> loadedProfile_;
+  std::unique_ptr<kl::profile::ProfileWriter> profileWriter_;
+  QPointer<kl::ui::ProfileDialog> profileDialog_;
+  QTimer* profileTimer_ = nullptr;
+  ProfileFileHook profileFile_;
   MessageBoxHook messageBox_;
   SaveDialogHook saveDialog_;
   ClockHook clock_;

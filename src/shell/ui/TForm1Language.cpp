@@ -69,6 +69,7 @@ void TForm1::ApplyLanguage() {
   }
   showLogFailure();  // a failing log's tool tip in the new language
   applyTrendLanguage();
+  applyProfileTexts();
 }
 
 void TForm1::ComboBoxLanguageChange(QObject*) {

@@ -293,6 +293,7 @@ void TForm1::buildSettingsTab() {
   Button_FactorSettings =
       MakeButton(g6, "Button_FactorSettings", {136, 104, 153, 26}, "   Ustawienia fabryczne");
   Button_FactorSettings->setIcon(DrawButtonPicture(ButtonPicture::Factory));
+  buildProfileControls(g6);
 }
 
 void TForm1::buildInfoTab() {

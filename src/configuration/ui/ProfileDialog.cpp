@@ -1,0 +1,175 @@
+// The profile comparison dialog.
+
+#include "configuration/ui/ProfileDialog.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "shell/ui/Colours.h"
+
+namespace kl::ui {
+
+using kl::profile::Parameter;
+using kl::profile::ProfileProblem;
+using kl::shell::TextKey;
+
+namespace {
+
+enum Column { kName, kIndicator, kProfile, kColumns };
+
+}  // namespace
+
+const QColor& ProfileDialog::differenceColour() {
+  static const QColor colour(255, 236, 139);  // light yellow: look here
+  return colour;
+}
+
+const QColor& ProfileDialog::outOfRangeColour() {
+  return kColourOffRed;
+}
+
+QString ParameterNames(const std::vector<Parameter>& parameters) {
+  QStringList names;
+  for (const Parameter p : parameters) names << QString::fromLatin1(kl::profile::SpecOf(p).key);
+  return names.join(QStringLiteral(", "));
+}
+
+QString DescribeProblem(const ProfileDialog::Translator& translate, const ProfileProblem& p) {
+  using Kind = ProfileProblem::Kind;
+  const QString key = QString::fromStdString(p.key);
+  const QString value = QString::fromStdString(p.value);
+  switch (p.kind) {
+    case Kind::Unreadable:
+      return translate(kl::shell::kProfileUnreadable);
+    case Kind::TooLarge:
+      return translate(kl::shell::kProfileTooLarge);
+    case Kind::NoSection:
+      return translate(kl::shell::kProfileNoSection);
+    case Kind::MissingKey:
+      return translate(kl::shell::kProfileMissingKey).arg(key);
+    case Kind::RepeatedKey:
+      return translate(kl::shell::kProfileRepeatedKey).arg(p.line).arg(key);
+    case Kind::NotANumber:
+      return translate(kl::shell::kProfileNotANumber).arg(p.line).arg(key, value);
+    case Kind::OutOfRange:
+      return translate(kl::shell::kProfileOutOfRange).arg(p.line).arg(key, value);
+  }
+  return {};
+}
+
+ProfileDialog::ProfileDialog(Translator translate, const kl::profile::ProfileReading& reading,
+                             const kl::profile::Values& indicator, QString separator,
+                             QWidget* parent)
+    : QDialog(parent),
+      translate_(std::move(translate)),
+      reading_(reading),
+      indicator_(indicator),
+      separator_(std::move(separator)) {
+  setObjectName(QStringLiteral("ProfileDialog"));
+  setWindowTitle(translate_(kl::shell::kMessageBoxProfile));
+  auto* layout = new QVBoxLayout(this);
+  const kl::profile::Profile& profile = *reading_.profile;
+  auto* about = new QLabel(
+      translate_(kl::shell::kProfileAbout)
+          .arg(QString::fromStdString(profile.firmware), QString::fromStdString(profile.saved),
+               QString::fromStdString(profile.comment)),
+      this);
+  about->setObjectName(QStringLiteral("Label_ProfileAbout"));
+  about->setWordWrap(true);
+  layout->addWidget(about);
+
+  table_ = new QTableWidget(int(kl::profile::kParameterCount), kColumns, this);
+  table_->setObjectName(QStringLiteral("Table_Profile"));
+  table_->setHorizontalHeaderLabels({translate_(kl::shell::kProfileColumnParameter),
+                                     translate_(kl::shell::kProfileColumnIndicator),
+                                     translate_(kl::shell::kProfileColumnProfile)});
+  table_->verticalHeader()->hide();
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setSelectionMode(QAbstractItemView::NoSelection);
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  layout->addWidget(table_);
+
+  result_ = new QLabel(this);
+  result_->setObjectName(QStringLiteral("Label_ProfileResult"));
+  result_->setWordWrap(true);
+  layout->addWidget(result_);
+
+  auto* buttons = new QHBoxLayout;
+  write_ = new QPushButton(translate_(kl::shell::kButtonProfileWrite), this);
+  write_->setObjectName(QStringLiteral("Button_ProfileWrite"));
+  auto* close = new QPushButton(translate_(kl::shell::kButtonProfileClose), this);
+  close->setObjectName(QStringLiteral("Button_ProfileClose"));
+  buttons->addStretch();
+  buttons->addWidget(write_);
+  buttons->addWidget(close);
+  layout->addLayout(buttons);
+  connect(write_, &QPushButton::clicked, this, &ProfileDialog::writeRequested);
+  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+  resize(460, 520);
+  fillTable();
+  setWriting(false);
+}
+
+QString ProfileDialog::valueText(Parameter parameter, double value) const {
+  QString text = QString::fromStdString(kl::profile::ValueText(parameter, value));
+  if (kl::profile::SpecOf(parameter).isFloat) text.replace(QLatin1Char('.'), separator_);
+  return text;
+}
+
+void ProfileDialog::fillTable() {
+  const kl::profile::Values& wanted = reading_.profile->values;
+  const auto differing = kl::profile::Differences(indicator_, wanted);
+  for (const auto& spec : kl::profile::kParameters) {
+    const int row = static_cast<int>(spec.parameter);
+    const auto i = static_cast<std::size_t>(spec.parameter);
+    auto* name = new QTableWidgetItem(QString::fromLatin1(spec.key));
+    auto* have = new QTableWidgetItem(valueText(spec.parameter, indicator_[i]));
+    auto* want = new QTableWidgetItem(valueText(spec.parameter, wanted[i]));
+    const bool differs =
+        std::find(differing.begin(), differing.end(), spec.parameter) != differing.end();
+    for (QTableWidgetItem* item : {name, have, want}) {
+      if (differs) item->setBackground(differenceColour());
+    }
+    for (const ProfileProblem& problem : reading_.outOfRange) {
+      if (problem.key != spec.key) continue;
+      want->setBackground(outOfRangeColour());
+      want->setText(QString::fromStdString(problem.value));  // as the file has it
+      want->setToolTip(DescribeProblem(translate_, problem));
+    }
+    table_->setItem(row, kName, name);
+    table_->setItem(row, kIndicator, have);
+    table_->setItem(row, kProfile, want);
+  }
+}
+
+QString ProfileDialog::summary() const {
+  if (!reading_.outOfRange.empty()) {
+    QStringList problems;
+    for (const ProfileProblem& p : reading_.outOfRange) problems << DescribeProblem(translate_, p);
+    return translate_(kl::shell::kProfileRefused).arg(problems.join(QStringLiteral("; ")));
+  }
+  const auto differing = kl::profile::Differences(indicator_, reading_.profile->values);
+  if (differing.empty()) return translate_(kl::shell::kProfileSame);
+  return translate_(kl::shell::kProfileDiffer).arg(ParameterNames(differing));
+}
+
+void ProfileDialog::setIndicatorValues(const kl::profile::Values& indicator) {
+  indicator_ = indicator;
+  fillTable();
+}
+
+void ProfileDialog::setWriting(bool writing) {
+  write_->setEnabled(!writing && reading_.writable());
+  result_->setText(writing ? translate_(kl::shell::kProfileWriting) : summary());
+}
+
+void ProfileDialog::setResultText(const QString& text) {
+  result_->setText(text);
+}
+
+}  // namespace kl::ui
