@@ -101,21 +101,33 @@ void ProfileWriter::requestConfiguration(Wait wait, Clock::time_point now) {
 }
 
 void ProfileWriter::onReport(std::span<const std::uint8_t> data, Clock::time_point now) {
-  if (finished() || data.empty()) return;
-  if (wait_ == Wait::Acknowledgement && data[0] == AcknowledgementOf(groups_[current_])) {
-    // The report that follows must be the answer to the request sent after this one.
-    wait_ = Wait::GroupConfiguration;
-    deadline_ = now + kAnswerTimeout;
-    if (!linkAsksAfterAck_) requestConfiguration(Wait::GroupConfiguration, now);
-    return;
-  }
-  if (wait_ == Wait::GroupConfiguration || wait_ == Wait::FinalConfiguration) {
-    if (device::ClassifyReport(data) != device::ReportKind::Configuration) return;
-    if (const auto config = device::DecodeConfigReport(data)) onConfiguration(*config, now);
+  switch (device::ClassifyReport(data)) {
+    case device::ReportKind::AckWithConfigRequest:
+    case device::ReportKind::AckMinMaxReset:
+      onAcknowledgement(data[0], now);
+      return;
+    case device::ReportKind::Configuration:
+      if (const auto config = device::DecodeConfigReport(data)) onConfiguration(*config, now);
+      return;
+    default:
+      return;
   }
 }
 
+void ProfileWriter::onAcknowledgement(std::uint8_t code, Clock::time_point now) {
+  if (finished() || wait_ != Wait::Acknowledgement || code != AcknowledgementOf(groups_[current_])) {
+    return;
+  }
+  // The report that follows must be the answer to the request sent after this one.
+  wait_ = Wait::GroupConfiguration;
+  deadline_ = now + kAnswerTimeout;
+  if (!linkAsksAfterAck_) requestConfiguration(Wait::GroupConfiguration, now);
+}
+
 void ProfileWriter::onConfiguration(const device::DeviceConfig& config, Clock::time_point now) {
+  if (finished() || (wait_ != Wait::GroupConfiguration && wait_ != Wait::FinalConfiguration)) {
+    return;
+  }
   const Values reported = ValuesOf(config);
   if (wait_ == Wait::FinalConfiguration) {
     mismatches_ = Differences(reported, profile_);

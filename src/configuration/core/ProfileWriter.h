@@ -44,8 +44,11 @@ class ProfileWriter {
   void start(Clock::time_point now);
   // The command frames to send now, in order (code byte first); each is taken once.
   std::vector<std::vector<std::uint8_t>> takeFrames();
-  // An input report's data bytes (code first).
+  // An input report's data bytes (code first); or, from a link that sorts the reports
+  // already, the two kinds the sequence waits for.
   void onReport(std::span<const std::uint8_t> data, Clock::time_point now);
+  void onAcknowledgement(std::uint8_t code, Clock::time_point now);
+  void onConfiguration(const device::DeviceConfig& config, Clock::time_point now);
   // Ends a wait that has run out.
   void onTime(Clock::time_point now);
   void onDeviceGone();
@@ -65,7 +68,6 @@ class ProfileWriter {
   enum class Wait { Nothing, Acknowledgement, GroupConfiguration, FinalConfiguration };
   void sendCurrentGroup(Clock::time_point now);
   void requestConfiguration(Wait wait, Clock::time_point now);
-  void onConfiguration(const device::DeviceConfig& config, Clock::time_point now);
   void stop(Outcome outcome);
 
   device::DeviceConfig indicator_;
