@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "configuration/core/ProfileCommand.h"
 #include "device/virtual/VirtualIndicatorModel.h"
@@ -56,8 +56,8 @@ class ProfileCommandTest : public testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  std::filesystem::path dir_ = std::filesystem::temp_directory_path() /
-                               ("kl_profile_cmd_" + std::to_string(::getpid()));
+  std::filesystem::path dir_ =
+      std::filesystem::temp_directory_path() / ("kl_profile_cmd_" + std::to_string(::getpid()));
   VirtualIndicatorModel indicator_;
   std::unique_ptr<ProfileCommand> command_;
   std::vector<Bytes> sent_;
@@ -88,14 +88,12 @@ TEST_F(ProfileCommandTest, SaveCompareResetLoadAndVerify) {
 }
 
 TEST_F(ProfileCommandTest, FailuresEndWithExitCodeOneAndWriteNothing) {
-  {
-    std::ofstream(dir_ / "bad.ini") << "[KL709R]\r\nP1=x\r\n";
-  }
+  { std::ofstream(dir_ / "bad.ini") << "[KL709R]\r\nP1=x\r\n"; }
   sent_.clear();
   EXPECT_EQ(run(ProfileCommand::Kind::Load, "bad.ini"), 1);
   EXPECT_NE(command_->errors().find("line 2, key P1: \"x\" is not a number"), std::string::npos)
       << command_->errors();
-  EXPECT_EQ(sent_.size(), 1u);  // only the link's own request
+  EXPECT_TRUE(sent_.empty());  // refused before anything reaches the indicator
 
   std::string range = ProfileText(ValuesOf(VirtualIndicatorModel::FactorySettings()), "", "", "");
   range.replace(range.find("LED=5"), 5, "LED=10");

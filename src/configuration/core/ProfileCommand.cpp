@@ -26,7 +26,8 @@ const char* GroupName(Group group) {
 
 std::string GroupNames(const std::vector<Group>& groups) {
   std::string names;
-  for (const Group group : groups) names += (names.empty() ? "" : ", ") + std::string(GroupName(group));
+  for (const Group group : groups)
+    names += (names.empty() ? "" : ", ") + std::string(GroupName(group));
   return names.empty() ? "none" : names;
 }
 
@@ -62,7 +63,8 @@ void ProfileCommand::start(Clock::time_point now) {
       return;
     }
     if (kind_ == Kind::Load && !reading_->writable()) {
-      for (const ProfileProblem& p : reading_->outOfRange) fail(file_.string() + ": " + Describe(p));
+      for (const ProfileProblem& p : reading_->outOfRange)
+        fail(file_.string() + ": " + Describe(p));
       errors_ += "nothing was written to the indicator\n";
       return;
     }
@@ -79,8 +81,8 @@ void ProfileCommand::onConfiguration(const device::DeviceConfig& config, Clock::
   }
   switch (kind_) {
     case Kind::Save: {
-      const std::string text = ProfileText(ValuesOf(config), FirmwareText(config.Version),
-                                           NowIso8601(), "");
+      const std::string text =
+          ProfileText(ValuesOf(config), FirmwareText(config.Version), NowIso8601(), "");
       if (!WriteProfileFile(file_, text)) {
         fail("unable to write to " + file_.string());
       } else {
@@ -105,8 +107,8 @@ void ProfileCommand::compareWith(const device::DeviceConfig& config) {
   if (Differences(have, want).empty()) {
     finish(0, "all 15 parameters match\n");
   } else {
-    finish(kExitDifferent, "parameters that differ (indicator -> profile):\n" +
-                               DifferenceLines(have, want));
+    finish(kExitDifferent,
+           "parameters that differ (indicator -> profile):\n" + DifferenceLines(have, want));
   }
 }
 
@@ -139,15 +141,14 @@ void ProfileCommand::onDeviceGone() {
 void ProfileCommand::writerStep() {
   using Outcome = ProfileWriter::Outcome;
   const std::string written = "; groups written: " + GroupNames(writer_->groupsWritten());
-  const std::string where =
-      writer_->failedGroup() ? std::string(GroupName(*writer_->failedGroup())) + " group"
-                             : std::string("reading the configuration back");
+  const std::string where = writer_->failedGroup()
+                                ? std::string(GroupName(*writer_->failedGroup())) + " group"
+                                : std::string("reading the configuration back");
   switch (writer_->outcome()) {
     case Outcome::Running:
       return;
     case Outcome::Verified:
-      finish(0, "written: " + GroupNames(writer_->groupsToWrite()) +
-                    "; all 15 parameters match\n");
+      finish(0, "written: " + GroupNames(writer_->groupsToWrite()) + "; all 15 parameters match\n");
       return;
     case Outcome::Mismatch: {
       std::string names;

@@ -115,7 +115,8 @@ void ProfileWriter::onReport(std::span<const std::uint8_t> data, Clock::time_poi
 }
 
 void ProfileWriter::onAcknowledgement(std::uint8_t code, Clock::time_point now) {
-  if (finished() || wait_ != Wait::Acknowledgement || code != AcknowledgementOf(groups_[current_])) {
+  if (finished() || wait_ != Wait::Acknowledgement ||
+      code != AcknowledgementOf(groups_[current_])) {
     return;
   }
   // The report that follows must be the answer to the request sent after this one.
