@@ -21,7 +21,7 @@ using namespace kl::acquisition;
 void TForm1::AcquisitionTick() {
   const SchedulerInput in{Checkbox_Acquistion->isChecked(), ComboBox_AcquistionTime->currentIndex(),
                           Checkbox_DIN1->isChecked(), IoStatus};
-  if (Scheduler.onMeasurement(in)) {
+  if (Recording.isRecordDue(in)) {
     BuildLogRecord();
     // The lamp says records are written; one that was not puts it out (at the fast rates it
     // would otherwise stay lit) and shows on the file name instead.
@@ -35,10 +35,7 @@ void TForm1::Checkbox_DIN1Click(QObject*) {
 }
 
 void TForm1::Checkbox_AcquistionClick(QObject*) {
-  if (!Checkbox_Acquistion->isChecked() && LogFileOpen()) {
-    LogFile.close();
-    LogCloseRequest = false;
-  }
+  if (!Checkbox_Acquistion->isChecked() && LogFileOpen()) Recording.closeFile();
   if (!Checkbox_Acquistion->isChecked() && logFailure_.failing()) {
     logFailure_.clear();  // no record can fail while recording is off
     showLogFailure();
@@ -48,22 +45,20 @@ void TForm1::Checkbox_AcquistionClick(QObject*) {
 void TForm1::BuildLogRecord() {
   const RecordColumns columns{Checkbox_SaveDate->isChecked(), Checkbox_SaveTime->isChecked(),
                               Checkbox_SaveDataCnt->isChecked(), Checkbox_SaveOutput->isChecked()};
-  recordTime_ = clock_();
-  LogRecord = kl::acquisition::BuildLogRecord(columns, recordTime_, Scheduler.recordCounter(),
-                                              LiveSample.Value, DecimalPlaces, decimalSeparator(),
-                                              IoStatus);
+  LogRecord = Recording.buildRecord(
+      {columns, LiveSample.Value, DecimalPlaces, decimalSeparator(), IoStatus});
+  recordTime_ = Recording.lastRecordTime();
 }
 
 bool TForm1::AppendToLogFile(const QString& fileName, const std::string& record) {
   if (!Checkbox_Acquistion->isChecked()) return false;
   // File names are handed to the system in its own encoding.
-  const bool written =
-      LogFile.append(QFile::encodeName(fileName).toStdString(), record, LogCloseRequest);
+  const bool written = Recording.append(QFile::encodeName(fileName).toStdString(), record);
   const bool wasFailing = logFailure_.failing();
   if (written) {
     logFailure_.clear();
   } else {
-    logFailure_.recordFailed(recordTime_, LogFile.lastError());
+    logFailure_.recordFailed(recordTime_, Recording.lastFileError());
   }
   if (wasFailing || !written) showLogFailure();
   return written;

@@ -1,10 +1,12 @@
-// The device link as the window runs it: finding the indicator at every device change,
-// showing the connection state, sending commands, and dispatching every input report.
+// The device link as the window shows it: the connection state, the device list, and what
+// each input report changes in the window. Finding the indicator, sending commands and sorting
+// the reports is the link's (device/link), shared with the headless recorder.
 
 #include <QDateTime>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QString>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <chrono>
@@ -23,22 +25,6 @@
 using namespace kl::device;
 using namespace kl::shell;
 
-namespace {
-
-// Four upper-case hexadecimal digits.
-QString hex4(std::uint16_t value) {
-  return QString::number(value, 16).rightJustified(4, QLatin1Char('0')).toUpper();
-}
-
-}  // namespace
-
-void TForm1::releaseDevices() {
-  ActiveDevice = nullptr;
-  // Destroying a device object stops its reader; no report of it is handled afterwards.
-  for (auto& device : deviceObjects_) device.reset();
-  deviceObjects_.clear();
-}
-
 void TForm1::showConnected() {
   StatusBar->setPanelText(1, Translate(kStatusBarConnect.key, kStatusBarConnect.fallback));
   USBCOM_Status->setText(Translate(kUsbStatusConnect.key, kUsbStatusConnect.fallback));
@@ -52,22 +38,11 @@ void TForm1::showNotConnected() {
   TabSheet_Trend->linkDown();
 }
 
-void TForm1::subscribe(kl::hid::HidDevice* device) {
-  // A failed read means the indicator is gone, or was unplugged and plugged in again so
-  // quickly that no change was noticed: look for devices again at once.
-  device->setGoneEvent([this] { guarded([this] { controller_->rescan(); }); });
-  device->setDataEvent([this, device](std::uint8_t reportId, std::span<const std::uint8_t> data) {
-    guarded([&] {
-      const kl::hid::DeliveredReportInfo info = kl::hid::CurrentReportInfo();
-      if (info.lostBefore > 0) noteLostReports(info);
-      DeviceDataReceived(device, reportId, data);
-      profileReportReceived(data);  // after the handling above, which may ask for the config
-    });
-  });
+void TForm1::reportsLost(const kl::hid::DeliveredReportInfo& info) {
+  guarded([&] { noteLostReports(info); });
 }
 
 void TForm1::noteLostReports(const kl::hid::DeliveredReportInfo& info) {
-  lostReports_ += info.lostBefore;
   const auto ago = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - info.firstLostReadTime);
   lastLossAt_ = QDateTime::currentDateTime().addMSecs(-ago.count());
@@ -77,7 +52,7 @@ void TForm1::noteLostReports(const kl::hid::DeliveredReportInfo& info) {
                "in time); %llu lost since the indicator was connected\n",
                static_cast<unsigned long long>(info.lostBefore),
                lastLossAt_.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8().constData(),
-               static_cast<unsigned long long>(lostReports_));
+               static_cast<unsigned long long>(Link.lostReports()));
   std::fflush(stderr);
   showLostReports();
 }
@@ -89,9 +64,9 @@ void TForm1::showLostReports() {
     cursor.removeSelectedText();
     lossLineShown_ = false;
   }
-  if (lostReports_ == 0) return;
+  if (Link.lostReports() == 0) return;
   Memo_Info->appendPlainText(Translate(kInfoLostReports.key, kInfoLostReports.fallback)
-                                 .arg(lostReports_)
+                                 .arg(Link.lostReports())
                                  .arg(lastLossAt_.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
   lossLineShown_ = true;
 }
@@ -99,62 +74,27 @@ void TForm1::showLostReports() {
 void TForm1::JvHidDeviceController1DeviceChange(QObject*) {
   profileDeviceGone();  // a profile being written stops here
   lastConfig_.reset();
-  releaseDevices();
-  lostReports_ = 0;  // counted per connection
-  showLostReports();
   ListBox1->clear();
-  controller_->enumerate([this](const kl::hid::HidDeviceInfo& device, int index) {
-    return JvHidDeviceController1Enumerate(device, index);
-  });
-  bool matched = false;
-  for (int i = 0; i < ListBox1->count(); ++i) {
-    kl::hid::HidDevice* device = deviceObjects_[std::size_t(i)].get();
-    if (ListBox1->item(i)->text() != QLatin1String(kIndicatorProductName) || !device) continue;
-    if (ActiveDevice) ActiveDevice->setDataEvent({});
-    matched = true;
-    ActiveDevice = device;
-    if (device->hasReadWriteAccess()) {
-      subscribe(device);
-      showConnected();
-      DeviceReady = 0xFF;
-      const std::size_t length = EncodeConfigRequest(CommandFrame);
-      SendCommand(CommandFrame.data(), length);
-    } else {
-      device->setDataEvent({});
-      showNotConnected();
-      DeviceReady = 0;
-      LinkActive = false;
-    }
-  }
-  if (!matched) {
-    showNotConnected();
-    DeviceReady = 0;
-    LinkActive = false;
-  }
+  Link.onDeviceChange();  // lists, opens and subscribes through the observer calls below
+  showLostReports();      // the count starts afresh with every device change
 }
 
-bool TForm1::JvHidDeviceController1Enumerate(const kl::hid::HidDeviceInfo& device, int index) {
-  const QString name = !device.productName.empty()
-                           ? QString::fromStdString(device.productName)
-                           : QStringLiteral("Device VID=%1 PID=%2")
-                                 .arg(hex4(device.vendorId), hex4(device.productId));
-  ListBox1->addItem(name);
-  deviceObjects_.push_back(controller_->checkOutByIndex(index));
+void TForm1::deviceListed(const std::string& entryText) {
+  ListBox1->addItem(QString::fromStdString(entryText));
   StatusBar->setPanelText(1, Translate(kStatusBarDisconnect.key, kStatusBarDisconnect.fallback));
-  DeviceReady = 0;
-  return true;
+}
+
+void TForm1::connected() {
+  showConnected();
+}
+
+void TForm1::notConnected() {
+  showNotConnected();
+  LinkActive = false;
 }
 
 void TForm1::SendCommand(const std::uint8_t* frame, std::size_t length) {
-  if (DeviceReady != 0xFF || !ActiveDevice) return;
-  // The output report length is asked for at every command; without it nothing is written,
-  // as a report of the wrong length would reach the indicator cut or not at all.
-  const std::optional<std::size_t> reportLength = ActiveDevice->outputReportLength();
-  if (!reportLength) return;
-  const std::vector<std::uint8_t> report =
-      BuildOutputReport(std::span<const std::uint8_t>(frame, length), *reportLength);
-  if (report.empty()) return;
-  ActiveDevice->write(report);  // a failed write shows only as a missing acknowledgement
+  Link.sendCommand(frame, length);
 }
 
 void TForm1::Button_RefreshClick(QObject*) {
@@ -164,45 +104,32 @@ void TForm1::Button_RefreshClick(QObject*) {
 
 void TForm1::DeviceDataReceived(kl::hid::HidDevice*, std::uint8_t,
                                 std::span<const std::uint8_t> data) {
-  switch (ClassifyReport(data)) {
-    case ReportKind::Configuration: {
-      const std::optional<DeviceConfig> config = DecodeConfigReport(data);
-      if (!config) return;  // shorter than its layout: ignored
-      USBCOM_Status->setText(connectedTextWithVersion(config->Version));
-      FirmwareVersion = kl::numbers::FirmwareVersionValue(config->Version);
-      lastConfig_ = *config;
-      ShowConfiguration(*config);
-      TabSheet_Trend->setThresholds({true, config->P1, config->P2, config->P3H});
-      return;
-    }
-    case ReportKind::Measurement: {
-      const std::optional<Measurement> m = DecodeMeasurementReport(data);
-      if (!m) return;
-      IoStatus = m->io;
-      LiveSample = m->sample;
-      LinkActive = true;
-      const std::int32_t recordsBefore = Scheduler.recordCounter();
-      AcquisitionTick();
-      TabSheet_Trend->addMeasurement(LiveSample.Value, LiveSample.RawValue, IoStatus,
-                                     Scheduler.recordCounter() != recordsBefore);
-      return;
-    }
-    case ReportKind::AckWithConfigRequest:
-    case ReportKind::AckMinMaxReset: {
-      const std::uint8_t code = data[0];
-      const TextKey& text = code == CMD_SAVE_PK        ? kStatusBarPkSettings
-                            : code == CMD_SAVE_MEASURE ? kStatusBarMeasSettings
-                            : code == CMD_SAVE_RS485   ? kStatusBarRs485Settings
-                            : code == CMD_FACTORY      ? kStatusBarFactory
-                                                       : kStatusBarMinMaxReset;
-      StatusBar->setPanelText(0, Translate(text.key, text.fallback));
-      if (code != CMD_RESET_MINMAX) {
-        const std::size_t length = EncodeConfigRequest(CommandFrame);
-        SendCommand(CommandFrame.data(), length);
-      }
-      return;
-    }
-    case ReportKind::Ignored:
-      return;
-  }
+  Link.dispatch(data);
+}
+
+void TForm1::configurationReceived(const DeviceConfig& config) {
+  USBCOM_Status->setText(connectedTextWithVersion(config.Version));
+  FirmwareVersion = kl::numbers::FirmwareVersionValue(config.Version);
+  lastConfig_ = config;
+  ShowConfiguration(config);
+  TabSheet_Trend->setThresholds({true, config.P1, config.P2, config.P3H});
+}
+
+void TForm1::measurementReceived(const Measurement& m) {
+  IoStatus = m.io;
+  LiveSample = m.sample;
+  LinkActive = true;
+  const std::int32_t recordsBefore = Scheduler.recordCounter();
+  AcquisitionTick();
+  TabSheet_Trend->addMeasurement(LiveSample.Value, LiveSample.RawValue, IoStatus,
+                                 Scheduler.recordCounter() != recordsBefore);
+}
+
+void TForm1::acknowledgementReceived(std::uint8_t code) {
+  const TextKey& text = code == CMD_SAVE_PK        ? kStatusBarPkSettings
+                        : code == CMD_SAVE_MEASURE ? kStatusBarMeasSettings
+                        : code == CMD_SAVE_RS485   ? kStatusBarRs485Settings
+                        : code == CMD_FACTORY      ? kStatusBarFactory
+                                                   : kStatusBarMinMaxReset;
+  StatusBar->setPanelText(0, Translate(text.key, text.fallback));
 }

@@ -23,8 +23,14 @@ namespace keys = kl::shell::settings;
 
 TForm1::TForm1(kl::shell::AppPaths paths, std::unique_ptr<kl::hid::HidController> controller,
                QWidget* parent)
-    : QWidget(parent), paths_(std::move(paths)), controller_(std::move(controller)) {
-  clock_ = &kl::acquisition::ReadLocalClock;
+    : QWidget(parent), Link(std::move(controller), *this), paths_(std::move(paths)) {
+  Link.setReportSink([this](kl::hid::HidDevice* device, std::uint8_t reportId,
+                            std::span<const std::uint8_t> data) {
+    guarded([&] {
+      DeviceDataReceived(device, reportId, data);
+      profileReportReceived(data);  // after the handling above, which may ask for the config
+    });
+  });
   readDecimalSeparator();
   buildWindow();
   connectHandlers();
@@ -34,8 +40,8 @@ TForm1::TForm1(kl::shell::AppPaths paths, std::unique_ptr<kl::hid::HidController
 
 TForm1::~TForm1() {
   DisplayTimer->stop();
-  // Release every device before the controller goes: their readers stop here.
-  releaseDevices();
+  // Release every device while the window is whole: their readers stop here.
+  Link.releaseDevices();
 }
 
 void TForm1::connectHandlers() {
@@ -65,10 +71,11 @@ void TForm1::connectHandlers() {
           [this] { guarded([this] { ComboBoxLanguageChange(ComboBoxLanguage); }); });
   connect(DisplayTimer, &QTimer::timeout, this,
           [this] { guarded([this] { DisplayTimerTimer(DisplayTimer); }); });
-  if (controller_) {
-    controller_->setParent(nullptr);
-    connect(controller_.get(), &kl::hid::HidController::deviceChange, this,
-            [this] { guarded([this] { JvHidDeviceController1DeviceChange(controller_.get()); }); });
+  if (kl::hid::HidController* controller = Link.controller()) {
+    controller->setParent(nullptr);
+    connect(controller, &kl::hid::HidController::deviceChange, this, [this, controller] {
+      guarded([&] { JvHidDeviceController1DeviceChange(controller); });
+    });
   }
 }
 

@@ -18,10 +18,11 @@
 
 #include "acquisition/core/AcquisitionScheduler.h"
 #include "acquisition/core/LogFailure.h"
-#include "acquisition/core/LogFile.h"
 #include "acquisition/core/LogRecord.h"
+#include "acquisition/core/RecordingSession.h"
 #include "configuration/core/ProfileWriter.h"
 #include "device/hid/HidLayer.h"
+#include "device/link/IndicatorLink.h"
 #include "device/protocol/Reports.h"
 #include "liveview/core/DisplayClocks.h"
 #include "shell/core/AppPaths.h"
@@ -55,7 +56,7 @@ class Lamp;
 class StatusPanels;
 }  // namespace kl::ui
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   Q_OBJECT
 
  public:
@@ -75,7 +76,7 @@ class TForm1 : public QWidget {
 
   void setMessageBoxHook(MessageBoxHook hook) { messageBox_ = std::move(hook); }
   void setSaveDialogHook(SaveDialogHook hook) { saveDialog_ = std::move(hook); }
-  void setClockHook(ClockHook hook) { clock_ = std::move(hook); }
+  void setClockHook(ClockHook hook) { Recording.setClock(std::move(hook)); }
   void setProfileFileHook(ProfileFileHook hook) { profileFile_ = std::move(hook); }
 
   // ---- Start-up and shutdown
@@ -89,7 +90,6 @@ class TForm1 : public QWidget {
 
   // ---- Device link
   void JvHidDeviceController1DeviceChange(QObject* sender);
-  bool JvHidDeviceController1Enumerate(const kl::hid::HidDeviceInfo& device, int index);
   void SendCommand(const std::uint8_t* frame, std::size_t length);
   void Button_RefreshClick(QObject* sender);
   void DeviceDataReceived(kl::hid::HidDevice* device, std::uint8_t reportId,
@@ -125,32 +125,36 @@ class TForm1 : public QWidget {
   void Button_SaveFilePathClick(QObject* sender);
 
   // ---- State shared between the subsystems
-  std::uint8_t DeviceReady = 0;
+  // The link to the indicator (shared with the headless recorder) holds the device state;
+  // DeviceReady and ActiveDevice read it.
+  kl::device::IndicatorLink Link;
+  const std::uint8_t& DeviceReady = Link.deviceReady();
   kl::device::CommandFrame CommandFrame{};
   QString ConfigFilePath;
   QString LanguageName;
-  bool LogCloseRequest = false;
-  kl::acquisition::LogFile LogFile;
-  bool LogFileOpen() const { return LogFile.isOpen(); }
+  // Recording (shared with the headless recorder): scheduler, record number, log file.
+  kl::acquisition::RecordingSession Recording;
+  bool& LogCloseRequest = Recording.closeRequest();
+  bool LogFileOpen() const { return Recording.fileOpen(); }
 
   bool LinkActive = false;
   float FirmwareVersion = 0.0f;
   kl::device::LiveSample LiveSample;
   kl::device::IoStatus IoStatus = 0;
   std::uint8_t DecimalPlaces = 0;
-  kl::acquisition::AcquisitionScheduler Scheduler;
+  const kl::acquisition::AcquisitionScheduler& Scheduler = Recording.scheduler();
   std::string LogRecord;
   kl::liveview::DisplayClocks DisplayClocks;
 
-  kl::hid::HidDevice* ActiveDevice = nullptr;
+  kl::hid::HidDevice* const& ActiveDevice = Link.activeDevice();
   const std::vector<std::unique_ptr<kl::hid::HidDevice>>& deviceObjects() const {
-    return deviceObjects_;
+    return Link.deviceObjects();
   }
   // The decimal separator of the user's locale, used by every number read or written.
   const std::string& decimalSeparator() const { return decimalSeparator_; }
   int applyLanguageRuns() const { return applyLanguageRuns_; }
   // Input reports dropped since the indicator was connected, because the window stalled.
-  std::uint64_t lostReports() const { return lostReports_; }
+  std::uint64_t lostReports() const { return Link.lostReports(); }
 
   // ---- Controls (objectName = member name)
   // Top strip
@@ -301,8 +305,14 @@ class TForm1 : public QWidget {
   QString connectedTextWithVersion(std::int8_t versionHundredths) const;
   void showConnected();
   void showNotConnected();
-  void releaseDevices();
-  void subscribe(kl::hid::HidDevice* device);
+  // What the link reports (IndicatorLinkObserver).
+  void deviceListed(const std::string& entryText) override;
+  void connected() override;
+  void notConnected() override;
+  void configurationReceived(const kl::device::DeviceConfig& config) override;
+  void measurementReceived(const kl::device::Measurement& measurement) override;
+  void acknowledgementReceived(std::uint8_t code) override;
+  void reportsLost(const kl::hid::DeliveredReportInfo& info) override;
   void noteLostReports(const kl::hid::DeliveredReportInfo& info);
   void showLostReports();
   void readDecimalSeparator();
@@ -332,15 +342,12 @@ class TForm1 : public QWidget {
                                              QMessageBox::StandardButton defaultButton);
 
   kl::shell::AppPaths paths_;
-  std::unique_ptr<kl::hid::HidController> controller_;
   std::unique_ptr<kl::shell::LanguageFile> LanguageFile_;
-  std::vector<std::unique_ptr<kl::hid::HidDevice>> deviceObjects_;
   std::string decimalSeparator_ = ".";
   QString lastChosenLogFile_;
   kl::acquisition::LocalTimestamp recordTime_;  // the clock reading of the latest record
   kl::acquisition::LogFailure logFailure_;
   int applyLanguageRuns_ = 0;
-  std::uint64_t lostReports_ = 0;
   QDateTime lastLossAt_;
   bool lossLineShown_ = false;
   // What the indicator reported last on this connection (a profile is saved from it).
@@ -352,7 +359,6 @@ class TForm1 : public QWidget {
   ProfileFileHook profileFile_;
   MessageBoxHook messageBox_;
   SaveDialogHook saveDialog_;
-  ClockHook clock_;
 };
 
 template <typename F>

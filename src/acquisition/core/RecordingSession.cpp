@@ -1,0 +1,30 @@
+#include "acquisition/core/RecordingSession.h"
+
+namespace kl::acquisition {
+
+std::string RecordingSession::buildRecord(const RecordContent& content) {
+  lastRecordTime_ = clock_();
+  return BuildLogRecord(content.columns, lastRecordTime_, scheduler_.recordCounter(), content.value,
+                        content.decimalPlaces, content.separator, content.ioStatus);
+}
+
+bool RecordingSession::append(const std::string& fileName, std::string_view record) {
+  return file_.append(fileName, record, closeRequest_);
+}
+
+RecordingSession::Outcome RecordingSession::onMeasurement(const SchedulerInput& in,
+                                                          const RecordContent& content,
+                                                          const std::string& fileName) {
+  Outcome outcome;
+  if (!isRecordDue(in)) return outcome;
+  outcome.recorded = true;
+  outcome.written = append(fileName, buildRecord(content));
+  return outcome;
+}
+
+void RecordingSession::closeFile() {
+  file_.close();
+  closeRequest_ = false;
+}
+
+}  // namespace kl::acquisition

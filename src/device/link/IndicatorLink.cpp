@@ -1,0 +1,135 @@
+#include "device/link/IndicatorLink.h"
+
+#include <cstdio>
+
+#include "device/protocol/Commands.h"
+
+namespace kl::device {
+
+std::string DeviceEntryText(const hid::HidDeviceInfo& device) {
+  if (!device.productName.empty()) return device.productName;
+  char text[32];
+  std::snprintf(text, sizeof text, "Device VID=%04X PID=%04X", unsigned{device.vendorId},
+                unsigned{device.productId});
+  return text;
+}
+
+IndicatorLink::IndicatorLink(std::unique_ptr<hid::HidController> controller,
+                             IndicatorLinkObserver& observer)
+    : controller_(std::move(controller)), observer_(observer) {}
+
+IndicatorLink::~IndicatorLink() {
+  releaseDevices();
+}
+
+void IndicatorLink::releaseDevices() {
+  activeDevice_ = nullptr;
+  // Destroying a device object stops its reader; no report of it is handled afterwards.
+  for (auto& device : devices_) device.reset();
+  devices_.clear();
+  entries_.clear();
+}
+
+void IndicatorLink::setNotConnected() {
+  observer_.notConnected();
+  deviceReady_ = 0;
+}
+
+void IndicatorLink::subscribe(hid::HidDevice* device) {
+  // A failed read means the indicator is gone, or was unplugged and plugged in again so
+  // quickly that no change was noticed: look for devices again at once.
+  device->setGoneEvent([this] {
+    if (controller_) controller_->rescan();
+  });
+  device->setDataEvent([this, device](std::uint8_t reportId, std::span<const std::uint8_t> data) {
+    const hid::DeliveredReportInfo info = hid::CurrentReportInfo();
+    if (info.lostBefore > 0) {
+      lostReports_ += info.lostBefore;
+      observer_.reportsLost(info);
+    }
+    if (sink_) {
+      sink_(device, reportId, data);
+    } else {
+      dispatch(data);
+    }
+  });
+}
+
+void IndicatorLink::onDeviceChange() {
+  releaseDevices();
+  lostReports_ = 0;  // counted per connection
+  if (!controller_) {
+    setNotConnected();
+    return;
+  }
+  controller_->enumerate([this](const hid::HidDeviceInfo& device, int index) {
+    if (filter_ && !filter_(device)) return true;
+    entries_.push_back(DeviceEntryText(device));
+    observer_.deviceListed(entries_.back());
+    devices_.push_back(controller_->checkOutByIndex(index));
+    deviceReady_ = 0;
+    return true;
+  });
+  bool matched = false;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    hid::HidDevice* device = devices_[i].get();
+    if (entries_[i] != kIndicatorProductName || !device) continue;
+    // Every matching entry is treated in turn: the last one decides.
+    if (activeDevice_) activeDevice_->setDataEvent({});
+    matched = true;
+    activeDevice_ = device;
+    if (device->hasReadWriteAccess()) {
+      subscribe(device);
+      observer_.connected();
+      deviceReady_ = 0xFF;
+      requestConfiguration();
+    } else {
+      device->setDataEvent({});
+      setNotConnected();
+    }
+  }
+  if (!matched) setNotConnected();
+}
+
+void IndicatorLink::sendCommand(const std::uint8_t* frame, std::size_t length) {
+  if (deviceReady_ != 0xFF || !activeDevice_) return;
+  // The output report length is asked for at every command; without it nothing is written,
+  // as a report of the wrong length would reach the indicator cut or not at all.
+  const std::optional<std::size_t> reportLength = activeDevice_->outputReportLength();
+  if (!reportLength) return;
+  const std::vector<std::uint8_t> report =
+      BuildOutputReport(std::span<const std::uint8_t>(frame, length), *reportLength);
+  if (report.empty()) return;
+  activeDevice_->write(report);  // a failed write shows only as a missing acknowledgement
+}
+
+void IndicatorLink::requestConfiguration() {
+  const std::size_t length = EncodeConfigRequest(frame_);
+  sendCommand(frame_.data(), length);
+}
+
+void IndicatorLink::dispatch(std::span<const std::uint8_t> data) {
+  switch (ClassifyReport(data)) {
+    case ReportKind::Configuration:
+      if (const std::optional<DeviceConfig> config = DecodeConfigReport(data)) {
+        observer_.configurationReceived(*config);
+      }
+      return;  // a report shorter than its layout is ignored
+    case ReportKind::Measurement:
+      if (const std::optional<Measurement> m = DecodeMeasurementReport(data)) {
+        observer_.measurementReceived(*m);
+      }
+      return;
+    case ReportKind::AckWithConfigRequest:
+      observer_.acknowledgementReceived(data[0]);
+      requestConfiguration();  // the page then shows what the indicator now holds
+      return;
+    case ReportKind::AckMinMaxReset:
+      observer_.acknowledgementReceived(data[0]);
+      return;
+    case ReportKind::Ignored:
+      return;
+  }
+}
+
+}  // namespace kl::device
