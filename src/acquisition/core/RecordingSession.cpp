@@ -1,5 +1,7 @@
 #include "acquisition/core/RecordingSession.h"
 
+#include <cerrno>
+
 namespace kl::acquisition {
 
 std::string RecordingSession::buildRecord(const RecordContent& content) {
@@ -9,7 +11,12 @@ std::string RecordingSession::buildRecord(const RecordContent& content) {
 }
 
 bool RecordingSession::append(const std::string& fileName, std::string_view record) {
-  return file_.append(fileName, record, closeRequest_);
+  errno = 0;
+  const bool written = file_.append(fileName, record, closeRequest_);
+  // The failed open or write is the last call that set errno: the calls that follow it
+  // (taking a partial record back, closing) succeed and leave errno alone.
+  if (!written) lastFileError_ = errno != 0 ? errno : EIO;
+  return written;
 }
 
 RecordingSession::Outcome RecordingSession::onMeasurement(const SchedulerInput& in,

@@ -7,6 +7,8 @@
 namespace kl::liveview {
 
 inline constexpr std::uint32_t kBarMaximum = 15530;
+// The display tick's period.
+inline constexpr int kDisplayTickMs = 100;
 // A close request on every 51st tick (every 5.1 s).
 inline constexpr std::uint32_t kClosePulseTicks = 50;
 // The record lamp goes off on the fifth counted tick.

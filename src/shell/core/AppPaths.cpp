@@ -67,14 +67,32 @@ fs::path InstalledDataDir(const fs::path& exeDir) {
   return (exeDir / ".." / kDataSubdir).lexically_normal();
 }
 
-AppPaths ResolveAppPaths(const fs::path& exeDir, const fs::path& userConfigDir) {
+namespace {
+
+ConfigFacts LookAtConfig(const fs::path& exeDir) {
   std::error_code ec;
-  const fs::path dataDir = InstalledDataDir(exeDir);
   ConfigFacts facts;
-  facts.installed = fs::is_directory(dataDir, ec);
+  facts.installed = fs::is_directory(InstalledDataDir(exeDir), ec);
   facts.exeDirWritable = MayWrite(exeDir);
   facts.besideFile = LookAt(exeDir / settings::kFileName);
-  AppPaths paths = ChooseConfigFile(exeDir, facts, userConfigDir);
+  return facts;
+}
+
+}  // namespace
+
+fs::path LocateConfigFile(const fs::path& exeDir, const fs::path& userConfigDir) {
+  const AppPaths paths = ChooseConfigFile(exeDir, LookAtConfig(exeDir), userConfigDir);
+  std::error_code ec;
+  // Until the user's own file exists the window starts from the starting values.
+  if (!paths.startingValues.empty() && !fs::exists(paths.configFile, ec)) {
+    return paths.startingValues;
+  }
+  return paths.configFile;
+}
+
+AppPaths ResolveAppPaths(const fs::path& exeDir, const fs::path& userConfigDir) {
+  const fs::path dataDir = InstalledDataDir(exeDir);
+  AppPaths paths = ChooseConfigFile(exeDir, LookAtConfig(exeDir), userConfigDir);
   if (paths.configFile != exeDir / settings::kFileName) {
     std::error_code ignored;  // a failure here shows up as the error of the first write
     fs::create_directories(userConfigDir, ignored);

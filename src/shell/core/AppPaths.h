@@ -55,6 +55,10 @@ std::filesystem::path ChooseLanguageFile(const std::filesystem::path& exeDir, bo
 // <prefix>/share/kl709r-pc).
 std::filesystem::path InstalledDataDir(const std::filesystem::path& exeDir);
 
+// Looks at the file system and applies the config.ini rule; creates nothing.
+std::filesystem::path LocateConfigFile(const std::filesystem::path& exeDir,
+                                       const std::filesystem::path& userConfigDir);
+
 // Looks at the file system and applies the rules. Creates userConfigDir when it is chosen.
 AppPaths ResolveAppPaths(const std::filesystem::path& exeDir,
                          const std::filesystem::path& userConfigDir);

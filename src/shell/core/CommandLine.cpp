@@ -10,10 +10,11 @@ namespace {
 // The name the program is installed and started under.
 constexpr std::string_view kExecutableName = "kl709r-pc";
 
-// An argument shown back to the user inside the one-line error: control characters (a
-// newline would break the line, an escape sequence could change the terminal) are written as
-// \xNN, and a very long argument is shortened with a visible mark.
-std::string Printable(std::string_view arg) {
+}  // namespace
+
+// Control characters would break the line (a newline) or change the terminal (an escape
+// sequence).
+std::string PrintableArgument(std::string_view arg) {
   constexpr std::size_t kMaxShown = 64;
   std::string out;
   for (std::size_t i = 0; i < arg.size(); ++i) {
@@ -33,11 +34,13 @@ std::string Printable(std::string_view arg) {
   return out;
 }
 
+namespace {
+
 CommandLine Failure(std::string_view what, std::string_view arg) {
   CommandLine result;
   result.action = CommandLine::Action::Error;
   result.error =
-      std::string(kExecutableName) + ": " + std::string(what) + " '" + Printable(arg) + "'";
+      std::string(kExecutableName) + ": " + std::string(what) + " '" + PrintableArgument(arg) + "'";
   result.argument = std::string(arg);
   return result;
 }

@@ -17,6 +17,10 @@ struct CommandLine {
 
 // args without the program name.
 CommandLine ParseCommandLine(std::span<const std::string_view> args);
+// An argument as it may be shown inside a one-line message: control characters as \xNN, a
+// very long argument shortened with a visible mark.
+std::string PrintableArgument(std::string_view arg);
+
 std::string UsageText();    // several lines, ends in a newline
 std::string VersionText();  // "kl709r-pc 1.01\n"
 

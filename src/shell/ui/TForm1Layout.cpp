@@ -70,7 +70,7 @@ void TForm1::buildWindow() {
   buildTrendTab();
   DisplayTimer = new QTimer(this);
   DisplayTimer->setObjectName(QStringLiteral("DisplayTimer"));
-  DisplayTimer->setInterval(100);
+  DisplayTimer->setInterval(kl::liveview::kDisplayTickMs);
 }
 
 void TForm1::buildTopStrip() {

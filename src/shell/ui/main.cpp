@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "device/hid/CompositeHidController.h"
-#include "device/virtual/VirtualHid.h"
+#include "device/virtual/DemoController.h"
 #include "shell/core/AppPaths.h"
 #include "shell/core/CommandLine.h"
 #include "shell/core/DisplayCheck.h"
@@ -20,16 +19,6 @@
 #include "shell/ui/TForm1.h"
 
 namespace {
-
-std::unique_ptr<kl::hid::HidController> makeController(bool demo) {
-  auto system = kl::hid::CreateSystemHidController();
-  if (!demo) return system;
-  // The demo lists a virtual indicator beside the real devices.
-  auto* virtualDevices = new kl::hid::VirtualHidController;
-  virtualDevices->plug(kl::hid::VirtualHidDevice::Indicator());
-  std::vector<kl::hid::HidController*> parts{system.release(), virtualDevices};
-  return std::make_unique<kl::hid::CompositeHidController>(parts);
-}
 
 kl::shell::CommandLine parse(const std::vector<std::string>& storage) {
   std::vector<std::string_view> args(storage.begin(), storage.end());
@@ -85,7 +74,7 @@ int run(int argc, char* argv[]) {
   const kl::shell::AppPaths paths = kl::shell::ResolveAppPaths(
       QCoreApplication::applicationDirPath().toStdString(),
       QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
-  TForm1 form(paths, makeController(options.demo));
+  TForm1 form(paths, kl::hid::CreateController(options.demo));
   form.show();
   // kill, Ctrl+C, a closed terminal, a logout: each closes the window as the user would, so
   // the settings are written. Open dialogs close first, as if cancelled.

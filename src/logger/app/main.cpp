@@ -1,0 +1,142 @@
+// kl709r-log: records the indicator's measurements without a window, for a service or a
+// terminal. Qt Core's event loop only: it needs no display.
+//
+// Exit codes: 0 normal end (a termination signal, --records or --duration reached),
+// 1 runtime failure, 2 usage error (reported before anything is opened).
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "device/virtual/DemoController.h"
+#include "logger/app/ConsoleOutput.h"
+#include "logger/core/LoggerOptions.h"
+#include "logger/core/Recorder.h"
+#include "logger/core/RecorderSettings.h"
+#include "shell/core/AppPaths.h"
+#include "shell/core/IniFile.h"
+#include "shell/core/TerminationSignals.h"
+
+namespace {
+
+using kl::logger::LoggerOptions;
+
+constexpr int kExitRuntimeFailure = 1;
+constexpr int kExitUsage = 2;
+
+int UsageError(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  return kExitUsage;
+}
+
+const char* SignalName(int number) {
+  switch (number) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "signal";
+  }
+}
+
+// The settings file: the one named, which must be readable, or the window's config.ini
+// found by the window's rules (missing is fine: the defaults apply).
+std::optional<std::filesystem::path> SettingsFile(const LoggerOptions& options) {
+  if (options.configFile) {
+    const std::filesystem::path path(*options.configFile);
+    std::error_code ec;
+    std::ifstream probe(path);
+    if (!std::filesystem::is_regular_file(path, ec) || !probe) return std::nullopt;
+    return path;
+  }
+  return kl::shell::LocateConfigFile(
+      QCoreApplication::applicationDirPath().toStdString(),
+      QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
+}
+
+int Run(int argc, char* argv[]) {
+  const std::vector<std::string> raw(argv + 1, argv + argc);
+  const std::vector<std::string_view> args(raw.begin(), raw.end());
+  const LoggerOptions options = kl::logger::ParseLoggerOptions(args);
+  switch (options.action) {
+    case LoggerOptions::Action::Error:
+      return UsageError(options.error);
+    case LoggerOptions::Action::Help:
+      std::fputs(kl::logger::LoggerUsage().c_str(), stdout);
+      return 0;
+    case LoggerOptions::Action::Version:
+      std::fputs(kl::logger::LoggerVersion().c_str(), stdout);
+      return 0;
+    case LoggerOptions::Action::Run:
+      break;
+  }
+
+  QCoreApplication app(argc, argv);
+  // The window's name, so that the window's config.ini is found in the same folder.
+  QCoreApplication::setApplicationName(QStringLiteral("kl709r-pc"));
+  const auto settingsFile = SettingsFile(options);
+  if (!settingsFile) {
+    return UsageError(std::string(kl::logger::kLoggerName) + ": cannot read the settings file '" +
+                      *options.configFile + "'");
+  }
+  const QString point = QLocale::system().decimalPoint();
+  kl::logger::RecorderSettings settings = kl::logger::DefaultSettings(point.toStdString());
+  kl::logger::ApplySettingsFile(settings, kl::shell::IniFile(*settingsFile));
+  kl::logger::ApplyOverrides(settings, options.overrides);
+
+  kl::shell::TerminationSignals termination;
+  if (!termination.active()) {
+    std::fprintf(stderr, "%s: cannot catch the termination signals\n",
+                 kl::logger::kLoggerName.data());
+    return kExitRuntimeFailure;
+  }
+
+  kl::logger::Recorder recorder(kl::hid::CreateController(options.demo), settings);
+  kl::logger::ConsoleOutput output(options.quiet, [&recorder] { return recorder.status(); });
+  recorder.setEventSink(
+      [&output](bool warning, const std::string& text) { output.event(warning, text); });
+  recorder.setRecordLimit(options.records);
+  if (options.devicePath) recorder.setDevicePath(*options.devicePath);
+
+  QObject::connect(&termination, &kl::shell::TerminationSignals::requested, &recorder,
+                   [&recorder](int number) { recorder.stop(SignalName(number)); });
+  QTimer deadline;
+  if (options.duration) {
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    deadline.setInterval(*options.duration);
+    QObject::connect(&deadline, &QTimer::timeout, &recorder,
+                     [&recorder] { recorder.stop("duration reached"); });
+    deadline.start();
+  }
+  QObject::connect(&recorder, &kl::logger::Recorder::finished, &app, [&output] {
+    output.finish();
+    QCoreApplication::exit(0);
+  });
+  recorder.start();
+  return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  kl::shell::IgnoreBrokenPipes();
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", kl::logger::kLoggerName.data(), e.what());
+    return kExitRuntimeFailure;
+  }
+}

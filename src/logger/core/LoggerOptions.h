@@ -1,0 +1,75 @@
+#pragma once
+// The recorder's command line. Every option is one entry of OptionTable(): its name, the name
+// of its value, its help line and what it does with the value. A new option is a new entry
+// (and a field in LoggerOptions); the parser and the help text follow from the table.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "acquisition/core/LogRecord.h"
+
+namespace kl::logger {
+
+// Settings the command line sets over the settings file's.
+struct SettingOverrides {
+  std::optional<std::string> fileName;
+  std::optional<int> rateIndex;
+  std::optional<bool> din1Trigger;
+  std::optional<acquisition::RecordColumns> columns;
+  std::optional<std::string> decimalSeparator;
+};
+
+struct LoggerOptions {
+  enum class Action { Run, Help, Version, Error };
+  Action action = Action::Run;
+  std::string error;  // one line, for Action::Error
+
+  std::optional<std::string> configFile;
+  SettingOverrides overrides;
+  std::optional<std::chrono::milliseconds> duration;
+  std::optional<std::int32_t> records;
+  bool demo = false;
+  std::optional<std::string> devicePath;
+  bool quiet = false;
+};
+
+enum class ValueKind {
+  None,      // a flag: --demo
+  Required,  // --rate "10 / s." or --rate="10 / s."
+  Optional,  // --din1-trigger or --din1-trigger=off
+};
+
+struct OptionSpec {
+  std::string_view name;  // "--rate"
+  ValueKind kind = ValueKind::None;
+  std::string_view valueName;  // "RATE", shown in the help
+  std::string_view help;       // one line
+  // Takes the value (empty for a flag or an optional value left out). Returns the reason a
+  // value is refused, e.g. "expected an index 0-8 or a list entry such as \"10 / s.\"".
+  std::function<std::optional<std::string>(LoggerOptions&, std::string_view value)> apply;
+};
+
+const std::vector<OptionSpec>& OptionTable();
+
+// args without the program name. Every argument is checked before anything else happens; the
+// first bad one gives Action::Error with one line naming it.
+LoggerOptions ParseLoggerOptions(std::span<const std::string_view> args);
+
+// Value readers, shared with the settings file where it holds the same setting.
+std::optional<int> ParseRate(std::string_view text);
+std::optional<acquisition::RecordColumns> ParseColumns(std::string_view text);
+std::optional<std::string> ParseDecimalSeparator(std::string_view text);
+std::optional<std::chrono::milliseconds> ParseDuration(std::string_view text);
+
+std::string LoggerUsage();    // several lines, ends in a newline
+std::string LoggerVersion();  // "kl709r-log 1.01\n"
+
+inline constexpr std::string_view kLoggerName = "kl709r-log";
+
+}  // namespace kl::logger

@@ -1,0 +1,169 @@
+#include "logger/core/Recorder.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "configuration/core/ValueFormat.h"
+#include "liveview/core/DisplayClocks.h"
+
+namespace kl::logger {
+
+namespace {
+
+// The window formats values with 3 decimals until the first configuration report; then with
+// the entry its decimal-places list shows: the report's value when the list holds it (0 to 4),
+// else the entry shown before, which is the list's first (0) until a report chose one.
+constexpr unsigned kDecimalPlacesAtStart = 3;
+constexpr int kLargestDecimalPlacesEntry = 4;
+
+// The window's close request comes on every (kClosePulseTicks + 1)-th display tick.
+constexpr int kClosePulseMs =
+    static_cast<int>(liveview::kClosePulseTicks + 1) * liveview::kDisplayTickMs;
+
+std::string Canonical(const std::string& path) {
+  std::error_code ec;
+  const auto resolved = std::filesystem::weakly_canonical(path, ec);
+  return ec ? path : resolved.string();
+}
+
+}  // namespace
+
+Recorder::Recorder(std::unique_ptr<hid::HidController> controller, RecorderSettings settings,
+                   QObject* parent)
+    : QObject(parent),
+      settings_(std::move(settings)),
+      clock_(&acquisition::ReadLocalClock),
+      link_(std::move(controller), *this),
+      decimalPlaces_(kDecimalPlacesAtStart) {
+  status_.rateIndex = settings_.rateIndex;
+  status_.din1Trigger = settings_.din1Trigger;
+  closePulse_.setInterval(kClosePulseMs);
+  connect(&closePulse_, &QTimer::timeout, this, [this] { session_.requestClose(); });
+}
+
+Recorder::~Recorder() {
+  link_.releaseDevices();
+}
+
+void Recorder::setClock(acquisition::RecordingSession::Clock clock) {
+  clock_ = clock ? clock : acquisition::RecordingSession::Clock(&acquisition::ReadLocalClock);
+  session_.setClock(clock_);
+}
+
+void Recorder::setDevicePath(const std::string& path) {
+  link_.setDeviceFilter([wanted = Canonical(path)](const hid::HidDeviceInfo& device) {
+    return !device.path.empty() && Canonical(device.path) == wanted;
+  });
+}
+
+void Recorder::start() {
+  if (started_) return;
+  started_ = true;
+  emitEvent(false, "recording to " + settings_.fileName + " at " +
+                       RateText(settings_.rateIndex, settings_.din1Trigger) +
+                       "; waiting for the indicator");
+  if (hid::HidController* controller = link_.controller()) {
+    connect(controller, &hid::HidController::deviceChange, this, [this] {
+      if (!stopping_) link_.onDeviceChange();
+    });
+  }
+}
+
+void Recorder::stop(const std::string& reason) {
+  if (stopping_) return;
+  stopping_ = true;
+  closePulse_.stop();
+  session_.closeFile();
+  emitEvent(false, "stopped (" + reason + "), " + std::to_string(status_.recordsWritten) +
+                       " records written");
+  // The devices are released from the event loop: stop() may run inside a report's handler.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        link_.releaseDevices();
+        emit finished();
+      },
+      Qt::QueuedConnection);
+}
+
+void Recorder::emitEvent(bool warning, const std::string& text) {
+  if (sink_) sink_(warning, text);
+}
+
+void Recorder::connected() {
+  status_.link = LinkState::Connected;
+  status_.firmware.clear();
+  emitEvent(false, "indicator connected");
+}
+
+void Recorder::notConnected() {
+  const LinkState was = status_.link;
+  // The indicator is listed but cannot be opened: its node's permissions.
+  status_.link = link_.activeDevice() ? LinkState::NotAccessible : LinkState::Waiting;
+  // Nothing is left open while no records can come.
+  session_.closeFile();
+  followFileState();
+  if (status_.link == was) return;
+  if (status_.link == LinkState::NotAccessible) {
+    emitEvent(true,
+              "the indicator is present but cannot be opened for reading and writing "
+              "(check the udev rule and the group of its hidraw node)");
+  } else {
+    emitEvent(false, "indicator disconnected; waiting for it");
+  }
+}
+
+void Recorder::configurationReceived(const device::DeviceConfig& config) {
+  if (config.DecimalPlaces >= 0 && config.DecimalPlaces <= kLargestDecimalPlacesEntry) {
+    decimalPlacesChoice_ = config.DecimalPlaces;
+  }
+  decimalPlaces_ = static_cast<unsigned>(decimalPlacesChoice_);
+  const std::string firmware = numbers::FormatVersion(config.Version, ".");
+  if (firmware == status_.firmware) return;
+  status_.firmware = firmware;
+  emitEvent(false, "indicator firmware " + firmware);
+}
+
+void Recorder::measurementReceived(const device::Measurement& m) {
+  if (stopping_) return;
+  const acquisition::SchedulerInput in{true, settings_.rateIndex, settings_.din1Trigger, m.io};
+  const acquisition::RecordContent content{settings_.columns, m.sample.Value, decimalPlaces_,
+                                           settings_.decimalSeparator, m.io};
+  const auto outcome = session_.onMeasurement(in, content, settings_.fileName);
+  if (!outcome.recorded) return;
+  if (outcome.written) {
+    status_.lastValue =
+        numbers::FormatValue(m.sample.Value, decimalPlaces_, settings_.decimalSeparator);
+  }
+  fileOutcome(outcome);
+  followFileState();
+  if (recordLimit_ && status_.recordsWritten >= *recordLimit_) {
+    stop(std::to_string(*recordLimit_) + " records reached");
+  }
+}
+
+void Recorder::fileOutcome(const acquisition::RecordingSession::Outcome& outcome) {
+  if (outcome.written) {
+    ++status_.recordsWritten;
+    if (!fileWrittenOnce_ || status_.fileFailing) {
+      emitEvent(false, (status_.fileFailing ? "writing to " + settings_.fileName + " again"
+                                            : "log file " + settings_.fileName + " opened"));
+    }
+    fileWrittenOnce_ = true;
+    status_.fileFailing = false;
+    return;
+  }
+  if (status_.fileFailing) return;  // told once per run of failures
+  status_.fileFailing = true;
+  emitEvent(true, "cannot write " + settings_.fileName + ": " +
+                      std::strerror(session_.lastFileError()) + "; trying again at every record");
+}
+
+void Recorder::followFileState() {
+  // The close pulse runs only while the file is open: nothing wakes the recorder while idle.
+  if (session_.fileOpen() && !closePulse_.isActive()) closePulse_.start();
+  if (!session_.fileOpen() && closePulse_.isActive()) closePulse_.stop();
+}
+
+}  // namespace kl::logger

@@ -1,0 +1,48 @@
+#include "logger/core/StatusText.h"
+
+#include <cstdio>
+
+#include "acquisition/core/RateTable.h"
+
+namespace kl::logger {
+
+std::string RateText(int rateIndex, bool din1Trigger) {
+  if (din1Trigger) return "DIN1 edges";
+  const bool inList =
+      rateIndex >= 0 && static_cast<std::size_t>(rateIndex) < acquisition::kRates.size();
+  return acquisition::kRates[inList ? static_cast<std::size_t>(rateIndex) : 0].label;
+}
+
+std::string FormatStatusLine(const RecorderStatus& s) {
+  std::string line;
+  switch (s.link) {
+    case LinkState::Waiting:
+      line = "waiting for the indicator";
+      break;
+    case LinkState::NotAccessible:
+      line = "indicator not accessible";
+      break;
+    case LinkState::Connected:
+      line = s.firmware.empty() ? "connected" : "connected, firmware " + s.firmware;
+      break;
+  }
+  line +=
+      " | " + std::to_string(s.recordsWritten) + (s.recordsWritten == 1 ? " record" : " records");
+  if (s.fileFailing) line += " (file not writable)";
+  line += " | " + RateText(s.rateIndex, s.din1Trigger);
+  line += " | last " + s.lastValue.value_or("-");
+  line += " | " + std::to_string(s.droppedReports) + " dropped";
+  return line;
+}
+
+std::string FormatEventLine(const acquisition::LocalTimestamp& when, std::string_view text) {
+  char stamp[40];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", when.year, when.month,
+                when.day, when.hour, when.minute, when.second);
+  std::string line = stamp;
+  line += text;
+  line += '\n';
+  return line;
+}
+
+}  // namespace kl::logger

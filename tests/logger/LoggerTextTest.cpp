@@ -1,0 +1,202 @@
+// The recorder's command line, its settings precedence and its status and event lines.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "logger/core/LoggerOptions.h"
+#include "logger/core/RecorderSettings.h"
+#include "logger/core/StatusText.h"
+#include "shell/core/IniFile.h"
+
+namespace kl::logger {
+namespace {
+
+using Action = LoggerOptions::Action;
+
+LoggerOptions Parse(std::vector<std::string_view> args) {
+  return ParseLoggerOptions(args);
+}
+
+TEST(LoggerOptions, ValuesAreTakenInBothForms) {
+  const LoggerOptions o =
+      Parse({"--config", "a.ini", "--file=/x/log.csv", "--rate", "10 / s.", "--din1-trigger",
+             "--columns", "time,outputs", "--decimal-separator=,", "--duration", "2h", "--records",
+             "50", "--demo", "--device", "/dev/hidraw3", "--quiet"});
+  ASSERT_EQ(o.action, Action::Run) << o.error;
+  EXPECT_EQ(o.configFile, "a.ini");
+  EXPECT_EQ(o.overrides.fileName, "/x/log.csv");
+  EXPECT_EQ(o.overrides.rateIndex, 3);
+  EXPECT_EQ(o.overrides.din1Trigger, true);
+  ASSERT_TRUE(o.overrides.columns);
+  EXPECT_FALSE(o.overrides.columns->date);
+  EXPECT_TRUE(o.overrides.columns->time);
+  EXPECT_FALSE(o.overrides.columns->recordNumber);
+  EXPECT_TRUE(o.overrides.columns->outputs);
+  EXPECT_EQ(o.overrides.decimalSeparator, ",");
+  EXPECT_EQ(o.duration, std::chrono::hours(2));
+  EXPECT_EQ(o.records, 50);
+  EXPECT_TRUE(o.demo);
+  EXPECT_EQ(o.devicePath, "/dev/hidraw3");
+  EXPECT_TRUE(o.quiet);
+}
+
+TEST(LoggerOptions, NothingGivenLeavesEverySettingToTheFile) {
+  const LoggerOptions o = Parse({});
+  EXPECT_EQ(o.action, Action::Run);
+  EXPECT_FALSE(o.overrides.fileName || o.overrides.rateIndex || o.overrides.din1Trigger ||
+               o.overrides.columns || o.overrides.decimalSeparator || o.duration || o.records);
+}
+
+TEST(LoggerOptions, AcceptedValues) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::function<bool(const LoggerOptions&)> holds;
+  };
+  const std::vector<Case> cases = {
+      {{"--rate", "0"}, [](auto& o) { return o.overrides.rateIndex == 0; }},
+      {{"--rate", "8"}, [](auto& o) { return o.overrides.rateIndex == 8; }},
+      {{"--rate", "1 / min"}, [](auto& o) { return o.overrides.rateIndex == 6; }},
+      {{"--rate", "10/MIN"}, [](auto& o) { return o.overrides.rateIndex == 5; }},
+      {{"--rate=100 / s."}, [](auto& o) { return o.overrides.rateIndex == 0; }},
+      {{"--din1-trigger=off"}, [](auto& o) { return o.overrides.din1Trigger == false; }},
+      {{"--columns", "none"},
+       [](auto& o) {
+         auto c = *o.overrides.columns;
+         return !c.date && !c.time && !c.recordNumber && !c.outputs;
+       }},
+      {{"--columns", "count,date,time,outputs"},
+       [](auto& o) {
+         auto c = *o.overrides.columns;
+         return c.date && c.time && c.recordNumber && c.outputs;
+       }},
+      {{"--duration", "90"}, [](auto& o) { return o.duration == std::chrono::seconds(90); }},
+      {{"--duration", "15m"}, [](auto& o) { return o.duration == std::chrono::minutes(15); }},
+      {{"--duration", "1d"}, [](auto& o) { return o.duration == std::chrono::hours(24); }},
+      {{"--records", "2147483647"}, [](auto& o) { return o.records == 2147483647; }},
+      {{"--help", "--version"}, [](auto& o) { return o.action == Action::Help; }},
+      {{"--version"}, [](auto& o) { return o.action == Action::Version; }},
+  };
+  for (const Case& c : cases) {
+    const LoggerOptions o = Parse(c.args);
+    EXPECT_NE(o.action, Action::Error) << c.args[0] << ": " << o.error;
+    EXPECT_TRUE(c.holds(o)) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "");
+  }
+}
+
+TEST(LoggerOptions, RefusedValuesGiveOneLineNamingTheArgument) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string_view mentions;
+  };
+  const std::vector<Case> cases = {
+      {{"--rate", "9"}, "'9' for --rate"},
+      {{"--rate", "-1"}, "'-1' for --rate"},
+      {{"--rate", "7 / s."}, "'7 / s.' for --rate"},
+      {{"--rate", ""}, "'' for --rate"},
+      {{"--rate"}, "--rate needs a value"},
+      {{"--columns", "date,,time"}, "for --columns"},
+      {{"--columns", "none,date"}, "for --columns"},
+      {{"--columns", "Date"}, "for --columns"},
+      {{"--columns", ""}, "for --columns"},
+      {{"--decimal-separator", ";"}, "for --decimal-separator"},
+      {{"--duration", "0"}, "for --duration"},
+      {{"--duration", "5w"}, "for --duration"},
+      {{"--duration", "-5s"}, "for --duration"},
+      {{"--duration", "99999999999d"}, "for --duration"},
+      {{"--records", "0"}, "for --records"},
+      {{"--records", "2147483648"}, "for --records"},
+      {{"--records", "12x"}, "for --records"},
+      {{"--din1-trigger=maybe"}, "for --din1-trigger"},
+      {{"--demo=yes"}, "--demo takes no value"},
+      {{"--file", ""}, "for --file"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"data.csv"}, "unexpected argument 'data.csv'"},
+      {{"--help", "--rate", "x"}, "for --rate"},  // a mistake is reported even beside --help
+      {{"--file", "a\nb", "--rate", "x"}, "for --rate"},
+      {{"--rate", "\x1b[2J"}, "'\\x1B[2J'"},
+  };
+  for (const Case& c : cases) {
+    const LoggerOptions o = Parse(c.args);
+    ASSERT_EQ(o.action, Action::Error) << c.args[0];
+    EXPECT_NE(o.error.find(c.mentions), std::string::npos) << o.error;
+    EXPECT_TRUE(o.error.starts_with("kl709r-log: ")) << o.error;
+    EXPECT_EQ(o.error.find('\n'), std::string::npos) << o.error;
+  }
+}
+
+TEST(LoggerOptions, HelpListsEveryOptionOfTheTable) {
+  const std::string usage = LoggerUsage();
+  for (const OptionSpec& spec : OptionTable()) {
+    EXPECT_NE(usage.find(std::string(spec.name)), std::string::npos) << spec.name;
+  }
+  EXPECT_EQ(LoggerVersion(), "kl709r-log 1.01\n");
+}
+
+// defaults < settings file < command line, key by key.
+TEST(RecorderSettings, FileOverridesDefaultsAndOptionsOverrideTheFile) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("log.ini").toStdString();
+  std::ofstream(path) << "[Options]\r\nFileName=/var/lib/x.csv\r\nDataAcquistionSpeed=4\r\n"
+                         "SaveTime=0\r\nSaveOutputs=yes\r\nDIN1trigger=2\r\n"
+                         "Checkbox_DataAcquistion=0\r\n[Recorder]\r\nDecimalSeparator=,\r\n";
+  RecorderSettings s = DefaultSettings(".");
+  ApplySettingsFile(s, shell::IniFile(path));
+  EXPECT_EQ(s.fileName, "/var/lib/x.csv");
+  EXPECT_EQ(s.rateIndex, 4);
+  EXPECT_TRUE(s.din1Trigger);          // 2 reads as true
+  EXPECT_TRUE(s.columns.date);         // missing: default
+  EXPECT_FALSE(s.columns.time);        // from the file
+  EXPECT_TRUE(s.columns.outputs);      // "yes" is no number: the value before it stays
+  EXPECT_EQ(s.decimalSeparator, ",");  // the recorder's own key
+
+  SettingOverrides o;
+  o.rateIndex = 0;
+  o.din1Trigger = false;
+  o.decimalSeparator = ".";
+  ApplyOverrides(s, o);
+  EXPECT_EQ(s.fileName, "/var/lib/x.csv");  // not given: the file's
+  EXPECT_EQ(s.rateIndex, 0);
+  EXPECT_FALSE(s.din1Trigger);
+  EXPECT_FALSE(s.columns.time);
+  EXPECT_EQ(s.decimalSeparator, ".");
+}
+
+TEST(RecorderSettings, MissingFileAndBadSeparatorKeepTheDefaults) {
+  RecorderSettings s = DefaultSettings(",");
+  ApplySettingsFile(s, shell::IniFile("/nonexistent/log.ini"));
+  EXPECT_EQ(s.fileName, "data.csv");
+  EXPECT_EQ(s.rateIndex, 0);
+  EXPECT_FALSE(s.din1Trigger);
+  EXPECT_TRUE(s.columns.date && s.columns.time && s.columns.recordNumber && s.columns.outputs);
+  EXPECT_EQ(s.decimalSeparator, ",");
+  EXPECT_EQ(DefaultSettings("٫").decimalSeparator, ".");  // a separator the CSV cannot hold
+}
+
+TEST(StatusText, StatusLineAndEventLine) {
+  RecorderStatus s;
+  EXPECT_EQ(FormatStatusLine(s),
+            "waiting for the indicator | 0 records | 100 / s. | last - | 0 dropped");
+  s.link = LinkState::Connected;
+  s.firmware = "1.01";
+  s.recordsWritten = 1;
+  s.rateIndex = 42;  // outside the list: records like its first entry
+  s.lastValue = "12,345";
+  s.droppedReports = 3;
+  s.fileFailing = true;
+  EXPECT_EQ(FormatStatusLine(s),
+            "connected, firmware 1.01 | 1 record (file not writable) | 100 / s. | last 12,345 | "
+            "3 dropped");
+  s.din1Trigger = true;
+  EXPECT_NE(FormatStatusLine(s).find("| DIN1 edges |"), std::string::npos);
+  EXPECT_EQ(FormatEventLine({2026, 3, 5, 9, 5, 7, 42}, "connected"),
+            "2026-03-05 09:05:07 connected\n");
+}
+
+}  // namespace
+}  // namespace kl::logger

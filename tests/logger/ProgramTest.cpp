@@ -1,0 +1,133 @@
+// The built kl709r-log from outside: help without a display, usage errors before anything is
+// opened, the end on each termination signal with whole lines, and the stop conditions.
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <string>
+
+#include "LoggerTestSupport.h"
+
+namespace kl::logger {
+namespace {
+
+using test::Lines;
+using test::ReadAll;
+using test::WaitUntil;
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(config().toStdString()) << "";  // the defaults: every column, "100 / s."
+  }
+  QString config() const { return dir_.filePath("empty.ini"); }
+  QString log() const { return dir_.filePath("log.csv"); }
+
+  // Starts the program with no display at all.
+  void start(const QStringList& args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    process_.setProcessEnvironment(env);
+    process_.start(QStringLiteral(KL_LOGGER_BINARY), args);
+    ASSERT_TRUE(process_.waitForStarted());
+  }
+  bool ended(int timeoutMs = 10000) {
+    return WaitUntil([&] { return process_.state() == QProcess::NotRunning; }, timeoutMs);
+  }
+  std::string errors() { return process_.readAllStandardError().toStdString(); }
+
+  // Every line whole and numbered 1, 2, ... (the record number is the third column).
+  static void ExpectWholeNumberedLines(const std::string& text, std::size_t atLeast) {
+    bool whole = false;
+    const auto lines = Lines(text, &whole);
+    EXPECT_TRUE(whole) << "the file ends inside a line";
+    ASSERT_GE(lines.size(), atLeast);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::size_t second = lines[i].find(';', lines[i].find(';') + 1);
+      const std::size_t third = lines[i].find(';', second + 1);
+      ASSERT_NE(third, std::string::npos) << lines[i];
+      EXPECT_EQ(lines[i].substr(second + 1, third - second - 1), std::to_string(i + 1));
+      EXPECT_TRUE(lines[i].ends_with(";HI;LO;") || lines[i].ends_with(";LO;LO;") ||
+                  lines[i].ends_with(";HI;HI;") || lines[i].ends_with(";LO;HI;"))
+          << lines[i];
+    }
+  }
+
+  QTemporaryDir dir_;
+  QProcess process_;
+};
+
+TEST_F(ProgramTest, HelpAndVersionNeedNoDisplay) {
+  start({"--help"});
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(process_.exitCode(), 0);
+  EXPECT_TRUE(process_.readAllStandardOutput().startsWith("Usage: kl709r-log"));
+  start({"--version"});
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(process_.readAllStandardOutput(), "kl709r-log 1.01\n");
+}
+
+TEST_F(ProgramTest, UsageErrorsExitWithTwoBeforeAnythingIsOpened) {
+  const QStringList cases[] = {
+      {"--rate", "11"},
+      {"--columns", "date,value"},
+      {"--records", "0"},
+      {"--bogus"},
+      {"--config", dir_.filePath("missing.ini")},
+  };
+  for (const QStringList& bad : cases) {
+    start(QStringList{"--demo", "--file", log()} + bad);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process_.exitCode(), 2) << bad.join(' ').toStdString();
+    const std::string err = errors();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_FALSE(QFile::exists(log()));
+  }
+}
+
+TEST_F(ProgramTest, EachTerminationSignalEndsCleanlyWithWholeLines) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    QFile::remove(log());
+    start({"--demo", "--config", config(), "--file", log()});
+    ASSERT_TRUE(WaitUntil([&] { return Lines(ReadAll(log())).size() >= 30; }));
+    ASSERT_EQ(::kill(static_cast<pid_t>(process_.processId()), signal), 0);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit) << signal;
+    EXPECT_EQ(process_.exitCode(), 0) << signal;
+    ExpectWholeNumberedLines(ReadAll(log()), 30);
+    const std::string err = errors();
+    EXPECT_NE(err.find("stopped (SIG"), std::string::npos) << err;
+    EXPECT_NE(err.find("indicator connected"), std::string::npos) << err;
+  }
+}
+
+TEST_F(ProgramTest, RecordsStopsAfterExactlyThatMany) {
+  start({"--demo", "--quiet", "--config", config(), "--file", log(), "--records", "57"});
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(process_.exitCode(), 0);
+  ExpectWholeNumberedLines(ReadAll(log()), 57);
+  EXPECT_EQ(Lines(ReadAll(log())).size(), 57u);
+  EXPECT_EQ(errors(), "");  // --quiet: nothing to say
+}
+
+TEST_F(ProgramTest, DurationEndsTheRunNoEarlier) {
+  QElapsedTimer clock;
+  clock.start();
+  start({"--demo", "--config", config(), "--file", log(), "--duration", "1s", "--rate", "1"});
+  ASSERT_TRUE(ended());
+  EXPECT_GE(clock.elapsed(), 1000);
+  EXPECT_EQ(process_.exitCode(), 0);
+  EXPECT_NE(errors().find("stopped (duration reached)"), std::string::npos);
+  bool whole = false;
+  Lines(ReadAll(log()), &whole);
+  EXPECT_TRUE(whole);
+}
+
+}  // namespace
+}  // namespace kl::logger

@@ -1,0 +1,130 @@
+// The recorder against a virtual indicator: numbering across unplugging, an unwritable log
+// file reported once and retried, and the record limit.
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "LoggerTestSupport.h"
+#include "device/virtual/VirtualHid.h"
+#include "logger/core/Recorder.h"
+
+namespace kl::logger {
+namespace {
+
+using test::Lines;
+using test::Measurement;
+using test::ReadAll;
+using test::WaitUntil;
+
+class RecorderTest : public ::testing::Test {
+ protected:
+  // Records the value and the record number only, so the lines do not depend on the clock.
+  void start(const std::string& fileName) {
+    RecorderSettings settings = DefaultSettings(".");
+    settings.fileName = fileName;
+    settings.columns = {false, false, true, false};
+    auto controller = std::make_unique<hid::VirtualHidController>();
+    controller_ = controller.get();
+    controller_->plug(indicator_);
+    recorder_ = std::make_unique<Recorder>(std::move(controller), settings);
+    recorder_->setEventSink([this](bool warning, const std::string& text) {
+      events_.push_back((warning ? "warning: " : "") + text);
+    });
+    QObject::connect(recorder_.get(), &Recorder::finished, [this] { finished_ = true; });
+    recorder_->start();
+    ASSERT_TRUE(WaitUntil([&] { return connected(); }));
+  }
+  bool connected() const { return recorder_->status().link == LinkState::Connected; }
+  void send(int count, float firstValue = 1) {
+    for (int i = 0; i < count; ++i) indicator_->injectReport(1, Measurement(0, firstValue + i));
+  }
+  int eventsContaining(const std::string& text) const {
+    int n = 0;
+    for (const auto& e : events_) n += e.find(text) != std::string::npos;
+    return n;
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<hid::VirtualHidDevice> indicator_ = hid::VirtualHidDevice::Indicator(0);
+  hid::VirtualHidController* controller_ = nullptr;
+  std::unique_ptr<Recorder> recorder_;
+  std::vector<std::string> events_;
+  bool finished_ = false;
+};
+
+TEST_F(RecorderTest, NumberingContinuesAfterTheIndicatorIsPluggedInAgain) {
+  const QString log = dir_.filePath("log.csv");
+  start(log.toStdString());
+  send(3);
+  ASSERT_TRUE(WaitUntil([&] { return recorder_->status().recordsWritten == 3; }));
+  controller_->unplug(indicator_);
+  ASSERT_TRUE(WaitUntil([&] { return recorder_->status().link == LinkState::Waiting; }));
+  controller_->plug(indicator_);
+  ASSERT_TRUE(WaitUntil([&] { return connected(); }));
+  send(2, 10);
+  ASSERT_TRUE(WaitUntil([&] { return recorder_->status().recordsWritten == 5; }));
+  // The virtual indicator's factory settings have 2 decimal places.
+  EXPECT_EQ(ReadAll(log), "1;1.00;\r\n2;2.00;\r\n3;3.00;\r\n4;10.00;\r\n5;11.00;\r\n");
+  EXPECT_EQ(eventsContaining("indicator disconnected"), 1);
+  EXPECT_EQ(eventsContaining("indicator connected"), 2);
+}
+
+TEST_F(RecorderTest, AnUnwritableLogFileIsReportedOnceAndTriedAgainAtEveryRecord) {
+  const QString folder = dir_.filePath("not-yet");
+  const QString log = folder + "/log.csv";
+  start(log.toStdString());
+  send(3);
+  ASSERT_TRUE(WaitUntil([&] { return recorder_->recordsCounted() == 3; }));
+  EXPECT_EQ(recorder_->status().recordsWritten, 0);
+  EXPECT_TRUE(recorder_->status().fileFailing);
+  EXPECT_EQ(eventsContaining("warning: cannot write " + log.toStdString() +
+                             ": No such file or directory"),
+            1);
+  ASSERT_TRUE(QDir().mkdir(folder));
+  send(1, 4);
+  ASSERT_TRUE(WaitUntil([&] { return recorder_->status().recordsWritten == 1; }));
+  EXPECT_FALSE(recorder_->status().fileFailing);
+  EXPECT_EQ(eventsContaining("writing to " + log.toStdString() + " again"), 1);
+  EXPECT_EQ(ReadAll(log), "4;4.00;\r\n");  // the failed records still counted
+}
+
+TEST_F(RecorderTest, StopsExactlyAtTheRecordLimit) {
+  const QString log = dir_.filePath("log.csv");
+  start(log.toStdString());
+  recorder_->setRecordLimit(5);
+  send(12);  // all queued before the first is handled
+  ASSERT_TRUE(WaitUntil([&] { return finished_; }));
+  EXPECT_EQ(Lines(ReadAll(log)).size(), 5u);
+  EXPECT_EQ(recorder_->status().recordsWritten, 5);
+  EXPECT_EQ(eventsContaining("stopped (5 records reached), 5 records written"), 1);
+  EXPECT_TRUE(recorder_->stopping());
+}
+
+TEST_F(RecorderTest, StopClosesTheFileAndHandlesNoFurtherReport) {
+  const QString log = dir_.filePath("log.csv");
+  start(log.toStdString());
+  send(2);
+  ASSERT_TRUE(WaitUntil([&] { return recorder_->status().recordsWritten == 2; }));
+  recorder_->stop("test");
+  send(3);
+  ASSERT_TRUE(WaitUntil([&] { return finished_; }));
+  EXPECT_EQ(ReadAll(log), "1;1.00;\r\n2;2.00;\r\n");
+}
+
+TEST_F(RecorderTest, OnlyTheNamedDeviceNodeIsTaken) {
+  RecorderSettings settings = DefaultSettings(".");
+  auto controller = std::make_unique<hid::VirtualHidController>();
+  controller->plug(indicator_);  // a virtual device has no node: never the named one
+  Recorder recorder(std::move(controller), settings);
+  recorder.setDevicePath("/dev/hidraw-none");
+  recorder.start();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(WaitUntil([&] { return recorder.status().link != LinkState::Waiting; }, 300));
+}
+
+}  // namespace
+}  // namespace kl::logger
