@@ -81,8 +81,8 @@ TEST_F(RecorderTest, AnUnwritableLogFileIsReportedOnceAndTriedAgainAtEveryRecord
   ASSERT_TRUE(WaitUntil([&] { return recorder_->recordsCounted() == 3; }));
   EXPECT_EQ(recorder_->status().recordsWritten, 0);
   EXPECT_TRUE(recorder_->status().fileFailing);
-  EXPECT_EQ(eventsContaining("warning: cannot write " + log.toStdString() +
-                             ": No such file or directory"),
+  EXPECT_EQ(eventsContaining("warning: cannot open " + log.toStdString() +
+                             ": No such file or directory; trying again"),
             1);
   ASSERT_TRUE(QDir().mkdir(folder));
   send(1, 4);
@@ -113,6 +113,14 @@ TEST_F(RecorderTest, StopClosesTheFileAndHandlesNoFurtherReport) {
   send(3);
   ASSERT_TRUE(WaitUntil([&] { return finished_; }));
   EXPECT_EQ(ReadAll(log), "1;1.00;\r\n2;2.00;\r\n");
+}
+
+TEST_F(RecorderTest, ANameThatIsNoRegularFileIsRefusedAndSaidSo) {
+  start(dir_.path().toStdString());  // a folder
+  send(2);
+  ASSERT_TRUE(WaitUntil([&] { return recorder_->recordsCounted() == 2; }));
+  EXPECT_EQ(recorder_->status().recordsWritten, 0);
+  EXPECT_EQ(eventsContaining("not a regular file"), 1);
 }
 
 TEST_F(RecorderTest, OnlyTheNamedDeviceNodeIsTaken) {

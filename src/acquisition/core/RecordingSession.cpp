@@ -1,7 +1,5 @@
 #include "acquisition/core/RecordingSession.h"
 
-#include <cerrno>
-
 namespace kl::acquisition {
 
 std::string RecordingSession::buildRecord(const RecordContent& content) {
@@ -11,12 +9,7 @@ std::string RecordingSession::buildRecord(const RecordContent& content) {
 }
 
 bool RecordingSession::append(const std::string& fileName, std::string_view record) {
-  errno = 0;
-  const bool written = file_.append(fileName, record, closeRequest_);
-  // The failed open or write is the last call that set errno: the calls that follow it
-  // (taking a partial record back, closing) succeed and leave errno alone.
-  if (!written) lastFileError_ = errno != 0 ? errno : EIO;
-  return written;
+  return file_.append(fileName, record, closeRequest_);
 }
 
 RecordingSession::Outcome RecordingSession::onMeasurement(const SchedulerInput& in,

@@ -61,15 +61,14 @@ class RecordingSession {
   std::int32_t recordsCounted() const { return scheduler_.recordCounter(); }
   bool& closeRequest() { return closeRequest_; }
   bool fileOpen() const { return file_.isOpen(); }
-  // The errno of the last record that did not reach the log file (0 when none failed yet).
-  int lastFileError() const { return lastFileError_; }
+  // Why the last record did not reach the log file.
+  const LogError& lastFileError() const { return file_.lastError(); }
 
  private:
   AcquisitionScheduler scheduler_;
   LogFile file_;
   bool closeRequest_ = false;
   LocalTimestamp lastRecordTime_;
-  int lastFileError_ = 0;
   Clock clock_ = &ReadLocalClock;
 };
 

@@ -1,6 +1,5 @@
 #include "logger/core/Recorder.h"
 
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 

@@ -1,7 +1,6 @@
 #include "logger/core/StatusText.h"
 
-#include <cstdio>
-
+#include "acquisition/core/LogFailure.h"
 #include "acquisition/core/RateTable.h"
 
 namespace kl::logger {
@@ -36,10 +35,7 @@ std::string FormatStatusLine(const RecorderStatus& s) {
 }
 
 std::string FormatEventLine(const acquisition::LocalTimestamp& when, std::string_view text) {
-  char stamp[40];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", when.year, when.month,
-                when.day, when.hour, when.minute, when.second);
-  std::string line = stamp;
+  std::string line = acquisition::FormatFailureTime(when) + " ";
   line += text;
   line += '\n';
   return line;
