@@ -9,6 +9,13 @@
 #   share/metainfo/kl709r-pc.metainfo.xml            software-centre description
 #   lib/udev/rules.d/70-kl709r.rules                 gives the user at the seat access to the
 #                                                    indicator's hidraw node
+#   bin/kl709r-log                                   the recorder without a window
+#                                                    (src/logger/CMakeLists.txt)
+#   lib/systemd/system/kl709r-log.service            the recorder as a system service
+#   lib/udev/rules.d/70-kl709r-log.rules             gives the group kl709r (the service) the
+#                                                    indicator's hidraw node
+#   /etc/kl709r-pc/log.ini                           the service's settings; below the prefix
+#                                                    (etc/kl709r-pc) for any prefix but /usr
 # config.ini is not installed: the program writes it in the user's configuration folder.
 
 set(KL_PACKAGE_NAME kl709r-pc)
@@ -22,7 +29,22 @@ install(FILES ${KL_PACKAGING_DIR}/${KL_PACKAGE_NAME}.svg
 install(FILES ${KL_PACKAGING_DIR}/${KL_PACKAGE_NAME}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # udev reads rules from <prefix>/lib/udev/rules.d (not from the multiarch library folder).
-install(FILES ${KL_PACKAGING_DIR}/udev/70-kl709r.rules DESTINATION lib/udev/rules.d)
+install(FILES ${KL_PACKAGING_DIR}/udev/70-kl709r.rules ${KL_PACKAGING_DIR}/udev/70-kl709r-log.rules
+        DESTINATION lib/udev/rules.d)
+# systemd reads units from <prefix>/lib/systemd/system as well.
+install(FILES ${KL_PACKAGING_DIR}/systemd/kl709r-log.service DESTINATION lib/systemd/system)
+# The service's settings go to /etc for the package (prefix /usr) and below any other prefix,
+# so that an installation into a home folder or a test folder never writes to /etc. Decided at
+# install time, when the prefix is known (file(INSTALL) puts DESTDIR in front by itself).
+install(CODE "
+  set(_kl_source \"${KL_PACKAGING_DIR}/config/log.ini\")
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(_kl_etc \"/etc/kl709r-pc\")
+  else()
+    set(_kl_etc \"\${CMAKE_INSTALL_PREFIX}/etc/kl709r-pc\")
+  endif()
+  file(INSTALL DESTINATION \"\${_kl_etc}\" TYPE FILE FILES \"\${_kl_source}\")
+")
 
 # --- Debian package (cpack -G DEB) ---------------------------------------------------------
 set(CPACK_GENERATOR DEB)
@@ -39,19 +61,27 @@ digital inputs, reads and writes the indicator's configuration, and records
 measurements to a CSV file at a chosen rate or at each DIN1 edge.
 
 The package installs a udev rule that gives the user at the local seat access
-to the indicator. Start with --demo to try the program without one.")
+to the indicator. Start with --demo to try the program without one.
+
+kl709r-log records without a window; the package installs it as the system
+service kl709r-log (user kl709r, settings in /etc/kl709r-pc/log.ini, records
+in /var/lib/kl709r-pc), neither enabled nor started.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "KL709R-PC developers <kl709r-pc@example.com>")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The package is staged with DESTDIR and the prefix /usr, so that the settings in /etc land
+# at /etc in the package (see the install(CODE) above).
+set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
 # Library dependencies come from dpkg-shlibdeps (package dpkg-dev). Qt loads its display
 # plugins at run time, which shlibdeps cannot see, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, adduser")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${KL_PACKAGING_DIR}/debian/postinst
-                                       ${KL_PACKAGING_DIR}/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${KL_PACKAGING_DIR}/debian/postinst ${KL_PACKAGING_DIR}/debian/prerm
+    ${KL_PACKAGING_DIR}/debian/postrm ${KL_PACKAGING_DIR}/debian/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)

@@ -20,7 +20,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Section) =~ ^(science|electronics)$ ]] || fail "Section: $(field Section)"
 [ -n "$(field Maintainer)" ] && [ -n "$(field Description)" ] || fail "Maintainer/Description"
 depends=$(field Depends)
-for dep in libqt6widgets6 libqt6core6 libhidapi-hidraw0 libudev1 libc6 qt6-qpa-plugins; do
+for dep in libqt6widgets6 libqt6core6 libhidapi-hidraw0 libudev1 libc6 qt6-qpa-plugins adduser; do
   grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 
@@ -29,20 +29,40 @@ while read -r f; do
   [[ -z $f || $f == \#* ]] && continue
   grep -qx "./usr/$f" <<<"$contents" || fail "package lacks /usr/$f"
 done <"$here/installed_files.txt"
-dpkg-deb -c "$deb" | grep -E ' \./usr/bin/kl709r-pc$' | grep -q '^-rwxr-xr-x root/root' ||
-  fail "executable mode or owner"
+for exe in kl709r-pc kl709r-log; do
+  dpkg-deb -c "$deb" | grep -E " \./usr/bin/$exe\$" | grep -q '^-rwxr-xr-x root/root' ||
+    fail "$exe: executable mode or owner"
+done
+# The service's settings in /etc, kept by dpkg as a configuration file.
+grep -qx './etc/kl709r-pc/log.ini' <<<"$contents" || fail "package lacks /etc/kl709r-pc/log.ini"
+! grep -q '^\./usr/etc' <<<"$contents" || fail "settings under /usr/etc"
 
 # Maintainer scripts: present, executable, and never failing when udev is missing or broken.
 dpkg-deb -e "$deb" "$tmp/control"
-for s in postinst postrm; do
+for s in postinst prerm postrm; do
   [ -x "$tmp/control/$s" ] || fail "$s missing or not executable"
 done
+grep -qx '/etc/kl709r-pc/log.ini' "$tmp/control/conffiles" || fail "conffiles"
+# The service is neither enabled nor started by the package; removal stops it.
+! grep -Eq 'systemctl[^#]*(enable|start)' "$tmp/control/postinst" || fail "postinst starts the service"
+grep -q 'systemctl stop kl709r-log.service' "$tmp/control/prerm" || fail "prerm does not stop the service"
+! grep -Eq 'rm .*(/var/lib|deluser)' "$tmp/control/postrm" || fail "postrm deletes records or the user"
+
+# Stand-ins: udevadm fails, getent finds no user, adduser writes down how it was called and
+# systemctl does nothing, so that no user is created and no service touched on this machine.
 mkdir "$tmp/nobin" "$tmp/badbin"
 printf '#!/bin/sh\nexit 1\n' >"$tmp/badbin/udevadm"
-chmod +x "$tmp/badbin/udevadm"
+printf '#!/bin/sh\nexit 2\n' >"$tmp/badbin/getent"
+printf '#!/bin/sh\nexit 0\n' >"$tmp/badbin/systemctl"
+printf '#!/bin/sh\necho "$@" >>"%s"\n' "$tmp/adduser.args" >"$tmp/badbin/adduser"
+chmod +x "$tmp/badbin/udevadm" "$tmp/badbin/getent" "$tmp/badbin/adduser" "$tmp/badbin/systemctl"
 run_scripts() {
-  PATH=$1 /bin/sh "$tmp/control/postinst" configure && PATH=$1 /bin/sh "$tmp/control/postrm" remove
+  PATH=$1 /bin/sh "$tmp/control/postinst" configure && PATH=$1 /bin/sh "$tmp/control/prerm" remove &&
+    PATH=$1 /bin/sh "$tmp/control/postrm" remove
 }
-run_scripts "$tmp/nobin" || fail "maintainer scripts fail without udevadm"
-run_scripts "$tmp/badbin:/usr/bin:/bin" || fail "maintainer scripts fail with a failing udevadm"
+run_scripts "$tmp/nobin" 2>/dev/null || fail "maintainer scripts fail without udevadm or adduser"
+run_scripts "$tmp/badbin:/bin" || fail "maintainer scripts fail with a failing udevadm"
+[ "$(cat "$tmp/adduser.args")" = \
+  "--system --group --no-create-home --home /var/lib/kl709r-pc --gecos KL709R recorder kl709r" ] ||
+  fail "adduser called as: $(cat "$tmp/adduser.args")"
 echo "package complete: $(basename "$deb")"

@@ -17,10 +17,13 @@ while read -r f; do
   [ -f "$prefix/$f" ] || fail "missing $f"
 done <"$here/installed_files.txt"
 [ -x "$prefix/bin/kl709r-pc" ] || fail "bin/kl709r-pc is not executable"
+[ -x "$prefix/bin/kl709r-log" ] || fail "bin/kl709r-log is not executable"
+# The service's settings: below a prefix other than /usr, never in /etc.
+cmp -s "$src/packaging/config/log.ini" "$prefix/etc/kl709r-pc/log.ini" || fail "etc/kl709r-pc/log.ini"
 
-# Nothing else is installed (no test helpers, no headers, no settings file).
+# Nothing else is installed (no test helpers, no headers, no settings file of the window).
 extra=$(cd "$prefix" && find . -type f | sed 's#^\./##' | sort |
-  comm -23 - <(grep -v '^#' "$here/installed_files.txt" | sort))
+  comm -23 - <( (grep -v '^#' "$here/installed_files.txt"; echo etc/kl709r-pc/log.ini) | sort))
 [ -z "$extra" ] || fail "unexpected files installed: $extra"
 
 cmp -s "$src/lang/lang.ini" "$prefix/share/kl709r-pc/lang.ini" || fail "lang.ini differs"
@@ -51,4 +54,13 @@ if command -v appstreamcli >/dev/null; then
 fi
 
 grep -q 'hidraw' "$prefix/lib/udev/rules.d/70-kl709r.rules" || fail "udev rule does not match hidraw"
+# The service's rule: the same match as the seat's rule, the group kl709r, never other users.
+match() { grep -v '^#' "$1" | grep -o 'SUBSYSTEM=="hidraw", ATTRS{product}=="KL709-R"'; }
+[ -n "$(match "$prefix/lib/udev/rules.d/70-kl709r-log.rules")" ] &&
+  [ "$(match "$prefix/lib/udev/rules.d/70-kl709r-log.rules")" = \
+    "$(match "$prefix/lib/udev/rules.d/70-kl709r.rules")" ] || fail "service rule match"
+grep -v '^#' "$prefix/lib/udev/rules.d/70-kl709r-log.rules" |
+  grep -q 'GROUP="kl709r", MODE="0660"' || fail "service rule group or mode"
+grep -q '^ExecStart=/usr/bin/kl709r-log --config /etc/kl709r-pc/log.ini$' \
+  "$prefix/lib/systemd/system/kl709r-log.service" || fail "service ExecStart"
 echo "install tree complete: $prefix"
