@@ -74,6 +74,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The package is staged with DESTDIR and the prefix /usr, so that the settings in /etc land
 # at /etc in the package (see the install(CODE) above).
 set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX ${CPACK_PACKAGING_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 # Library dependencies come from dpkg-shlibdeps (package dpkg-dev). Qt loads its display
 # plugins at run time, which shlibdeps cannot see, so they are named here.

@@ -89,7 +89,7 @@ TEST_P(SameBytesTest, RecorderAndWindowWriteTheSameFile) {
   auto windowIndicator = hid::VirtualHidDevice::Indicator(0);
   auto windowController = std::make_unique<hid::VirtualHidController>();
   windowController->plug(windowIndicator);
-  TForm1 form({config, dir_.filePath("lang.ini").toStdString()}, std::move(windowController));
+  TForm1 form({config, dir_.filePath("lang.ini").toStdString(), {}}, std::move(windowController));
   form.DisplayTimer->stop();  // no close pulse: the bytes do not depend on it
   form.setClockHook(SteppingClock());
   form.Edit_FileName->setText(QString::fromStdString(windowLog));

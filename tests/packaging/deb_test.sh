@@ -44,7 +44,8 @@ for s in postinst prerm postrm; do
 done
 grep -qx '/etc/kl709r-pc/log.ini' "$tmp/control/conffiles" || fail "conffiles"
 # The service is neither enabled nor started by the package; removal stops it.
-! grep -Eq 'systemctl[^#]*(enable|start)' "$tmp/control/postinst" || fail "postinst starts the service"
+! grep -v '^ *#' "$tmp/control/postinst" | grep -Eq 'systemctl[^#]*(enable|start)' ||
+  fail "postinst starts the service"
 grep -q 'systemctl stop kl709r-log.service' "$tmp/control/prerm" || fail "prerm does not stop the service"
 ! grep -Eq 'rm .*(/var/lib|deluser)' "$tmp/control/postrm" || fail "postrm deletes records or the user"
 

@@ -155,8 +155,14 @@ void Recorder::fileOutcome(const acquisition::RecordingSession::Outcome& outcome
   }
   if (status_.fileFailing) return;  // told once per run of failures
   status_.fileFailing = true;
-  emitEvent(true, "cannot write " + settings_.fileName + ": " +
-                      std::strerror(session_.lastFileError()) + "; trying again at every record");
+  const acquisition::LogError& error = session_.lastFileError();
+  std::string what = error.fault == acquisition::LogFault::NotRegularFile
+                         ? "cannot write " + settings_.fileName + ": not a regular file"
+                     : error.fault == acquisition::LogFault::CannotOpen
+                         ? "cannot open " + settings_.fileName
+                         : "cannot write " + settings_.fileName;
+  if (!error.systemText().empty()) what += ": " + error.systemText();
+  emitEvent(true, what + "; trying again at every record");
 }
 
 void Recorder::followFileState() {
