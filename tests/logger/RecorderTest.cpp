@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "LoggerTestSupport.h"
+#include "device/hid/ReportChannel.h"
 #include "device/virtual/VirtualHid.h"
 #include "logger/core/Recorder.h"
 
@@ -121,6 +124,27 @@ TEST_F(RecorderTest, ANameThatIsNoRegularFileIsRefusedAndSaidSo) {
   ASSERT_TRUE(WaitUntil([&] { return recorder_->recordsCounted() == 2; }));
   EXPECT_EQ(recorder_->status().recordsWritten, 0);
   EXPECT_EQ(eventsContaining("not a regular file"), 1);
+}
+
+// The recorder stalls while the indicator goes on sending: the dropped reports are counted over
+// the run, shown in the status and told once per burst.
+TEST_F(RecorderTest, ReportsLostWhileTheRecorderStalledAreCountedAndTold) {
+  start(dir_.filePath("log.csv").toStdString());
+  ASSERT_TRUE(WaitUntil([&] { return !recorder_->status().firmware.empty(); }));  // all read
+  constexpr std::size_t kOver = 100;
+  const std::size_t total = hid::kMaxQueuedReports + kOver;
+  const std::uint64_t readBefore = indicator_->reportsRead();
+  for (std::size_t n = 0; n < total; ++n) indicator_->injectReport(1, Measurement(0, 1));
+  // This thread stays away from its event loop until the reader has read them all.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (indicator_->reportsRead() < readBefore + total &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(WaitUntil(
+      [&] { return recorder_->status().recordsWritten == std::int64_t{hid::kMaxQueuedReports}; }));
+  EXPECT_EQ(recorder_->status().droppedReports, kOver);
+  EXPECT_EQ(eventsContaining("100 input reports lost"), 1);
 }
 
 TEST_F(RecorderTest, OnlyTheNamedDeviceNodeIsTaken) {

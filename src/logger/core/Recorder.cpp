@@ -142,6 +142,14 @@ void Recorder::measurementReceived(const device::Measurement& m) {
   }
 }
 
+void Recorder::reportsLost(const hid::DeliveredReportInfo& info) {
+  // Counted over the whole run (the link counts per connection).
+  status_.droppedReports += info.lostBefore;
+  emitEvent(true, std::to_string(info.lostBefore) +
+                      " input reports lost (the recorder did not take them in time); " +
+                      std::to_string(status_.droppedReports) + " in this run");
+}
+
 void Recorder::fileOutcome(const acquisition::RecordingSession::Outcome& outcome) {
   if (outcome.written) {
     ++status_.recordsWritten;

@@ -59,6 +59,7 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
   void notConnected() override;
   void configurationReceived(const device::DeviceConfig& config) override;
   void measurementReceived(const device::Measurement& measurement) override;
+  void reportsLost(const hid::DeliveredReportInfo& info) override;
 
   void emitEvent(bool warning, const std::string& text);
   void fileOutcome(const acquisition::RecordingSession::Outcome& outcome);

@@ -27,7 +27,7 @@ struct RecorderStatus {
   int rateIndex = 0;
   bool din1Trigger = false;
   std::optional<std::string> lastValue;  // the value of the last record, as written
-  std::uint64_t droppedReports = 0;
+  std::uint64_t droppedReports = 0;      // input reports lost because the recorder stalled
   bool fileFailing = false;
 };
 
