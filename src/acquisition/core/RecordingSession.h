@@ -61,6 +61,7 @@ class RecordingSession {
   std::int32_t recordsCounted() const { return scheduler_.recordCounter(); }
   bool& closeRequest() { return closeRequest_; }
   bool fileOpen() const { return file_.isOpen(); }
+  LogFile& file() { return file_; }
   // Why the last record did not reach the log file.
   const LogError& lastFileError() const { return file_.lastError(); }
 

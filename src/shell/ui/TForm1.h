@@ -135,6 +135,7 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   // Recording (shared with the headless recorder): scheduler, record number, log file.
   kl::acquisition::RecordingSession Recording;
   bool& LogCloseRequest = Recording.closeRequest();
+  kl::acquisition::LogFile& LogFile = Recording.file();
   bool LogFileOpen() const { return Recording.fileOpen(); }
 
   bool LinkActive = false;
