@@ -57,8 +57,8 @@ RecordMessage Record(std::int64_t number) {
 struct Reports {
   std::mutex mutex;
   std::vector<std::string> lines;
-  std::function<void(const std::string&)> sink() {
-    return [this](const std::string& line) {
+  std::function<void(bool, const std::string&)> sink() {
+    return [this](bool, const std::string& line) {
       std::lock_guard lock(mutex);
       lines.push_back(line);
     };

@@ -93,7 +93,7 @@ struct Publisher::Impl {
   void noteDrops(Clock::time_point now);
   void finish();
   void problem(const std::string& text);
-  void tell(const std::string& text) const;
+  void tell(const std::string& text, bool isProblem = true) const;
   StatusDetails details(bool online) const;
 
   // Fixed after construction.
@@ -172,8 +172,8 @@ void Publisher::Impl::wake() const {
   [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
 }
 
-void Publisher::Impl::tell(const std::string& text) const {
-  if (config.report) config.report(text);
+void Publisher::Impl::tell(const std::string& text, bool isProblem) const {
+  if (config.report) config.report(isProblem, text);
 }
 
 void Publisher::Impl::problem(const std::string& text) {
@@ -237,8 +237,9 @@ void Publisher::Impl::onConnected(Clock::time_point now) {
   }
   lastDetails = now;
   tell("publishing to " + std::string(config.settings.broker.tls ? "mqtts://" : "mqtt://") +
-       config.settings.broker.host + ":" + std::to_string(config.settings.broker.port) + " under " +
-       prefix);
+           config.settings.broker.host + ":" + std::to_string(config.settings.broker.port) +
+           " under " + prefix,
+       false);
 }
 
 void Publisher::Impl::endSession(Clock::time_point now, std::string reason) {

@@ -37,10 +37,10 @@ struct PublisherConfig {
   Settings settings;                    // settings.enabled() must hold
   std::string deviceId;                 // used when settings.deviceId is empty
   std::optional<std::string> password;  // from ReadPassword
-  // Receives one line per event worth telling the user: connected, a connection problem
-  // (each distinct problem once, not at every retry), dropped records. Called on the
-  // publisher's thread; never receives the password.
-  std::function<void(const std::string& line)> report;
+  // Receives one line per event worth telling the user: connected (problem false), a
+  // connection problem (each distinct problem once, not at every retry), dropped or unsent
+  // records (problem true). Called on the publisher's thread; never receives the password.
+  std::function<void(bool problem, const std::string& line)> report;
   int keepAliveSeconds = 30;
 };
 
