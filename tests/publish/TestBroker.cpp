@@ -72,6 +72,10 @@ std::string ReadFile(const std::filesystem::path& file) {
 
 }  // namespace
 
+pid_t StartProgram(const std::vector<std::string>& args, const std::filesystem::path& log) {
+  return Spawn(args, log);
+}
+
 int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& log) {
   const pid_t pid = Spawn(args, log);
   if (pid < 0) return -1;

@@ -18,6 +18,10 @@ struct mosquitto_message;
 
 namespace kl::publish::test {
 
+// Starts a program with its standard output and error appended to `log`; its process id, or
+// -1 when it could not start.
+pid_t StartProgram(const std::vector<std::string>& args, const std::filesystem::path& log);
+
 // Runs a program with its output in `log`; its exit status, or -1 when it could not run.
 int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& log);
 

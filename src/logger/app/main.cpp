@@ -14,12 +14,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "device/virtual/DemoController.h"
 #include "logger/app/ConsoleOutput.h"
 #include "logger/core/LoggerOptions.h"
+#include "logger/core/MqttOutput.h"
 #include "logger/core/Recorder.h"
 #include "logger/core/RecorderSettings.h"
 #include "shell/core/AppPaths.h"
@@ -95,6 +97,8 @@ int Run(int argc, char* argv[]) {
   kl::logger::RecorderSettings settings = kl::logger::DefaultSettings(point.toStdString());
   kl::logger::ApplySettingsFile(settings, kl::shell::IniFile(*settingsFile));
   kl::logger::ApplyOverrides(settings, options.overrides);
+  const kl::logger::MqttSetup mqttSetup =
+      kl::logger::ReadMqttSetup(*settingsFile, options.mqtt, kl::publish::ProcessEnvironment);
 
   kl::shell::TerminationSignals termination;
   if (!termination.active()) {
@@ -107,6 +111,15 @@ int Run(int argc, char* argv[]) {
   kl::logger::ConsoleOutput output(options.quiet, [&recorder] { return recorder.status(); });
   recorder.setEventSink(
       [&output](bool warning, const std::string& text) { output.event(warning, text); });
+  for (const std::string& warning : mqttSetup.warnings) output.event(true, "MQTT: " + warning);
+  std::unique_ptr<kl::logger::MqttOutput> mqtt;
+  if (mqttSetup.enabled) {
+    mqtt = std::make_unique<kl::logger::MqttOutput>(
+        mqttSetup.settings, mqttSetup.password,
+        [&output](bool warning, const std::string& text) { output.event(warning, text); });
+    recorder.setRecordObserver(mqtt.get());
+    mqtt->start();
+  }
   recorder.setRecordLimit(options.records);
   if (options.devicePath) recorder.setDevicePath(*options.devicePath);
 
@@ -121,7 +134,9 @@ int Run(int argc, char* argv[]) {
                      [&recorder] { recorder.stop("duration reached"); });
     deadline.start();
   }
-  QObject::connect(&recorder, &kl::logger::Recorder::finished, &app, [&output] {
+  QObject::connect(&recorder, &kl::logger::Recorder::finished, &app, [&output, &recorder, &mqtt] {
+    recorder.setRecordObserver(nullptr);
+    if (mqtt) mqtt->stop();
     output.finish();
     QCoreApplication::exit(0);
   });

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "acquisition/core/RateTable.h"
+#include "publish/core/PublishSettings.h"
 #include "shell/core/AppInfo.h"
 #include "shell/core/CommandLine.h"
 
@@ -36,6 +37,19 @@ std::optional<bool> ParseSwitch(std::string_view text) {
   if (text.empty() || text == "on" || text == "yes" || text == "1") return true;
   if (text == "off" || text == "no" || text == "0") return false;
   return std::nullopt;
+}
+
+// An MQTT option sets one key of [MQTT]; the value is checked by the settings' own rule.
+OptionSpec MqttOption(std::string_view name, std::string_view key, std::string_view valueName,
+                      std::string_view help) {
+  return {name, ValueKind::Required, valueName, help,
+          [key](LoggerOptions& o, std::string_view v) -> Reason {
+            publish::Settings scratch;
+            std::string error = publish::ApplySetting(scratch, key, v);
+            if (!error.empty()) return error;
+            o.mqtt.emplace_back(key, std::string(v));
+            return std::nullopt;
+          }};
 }
 
 Reason NonEmpty(std::string_view value) {
@@ -116,6 +130,17 @@ std::vector<OptionSpec> MakeTable() {
          o.devicePath = std::string(v);
          return std::nullopt;
        }},
+      MqttOption("--mqtt", publish::key::kUrl, "URL",
+                 "publish to an MQTT broker: mqtt://host[:port] or mqtts://host[:port]"),
+      MqttOption("--mqtt-cafile", publish::key::kCaFile, "FILE",
+                 "CA certificate that signed the broker's (mqtts)"),
+      MqttOption("--mqtt-user", publish::key::kUser, "NAME",
+                 "MQTT user; the password comes from --mqtt-password-file or "
+                 "KL709R_MQTT_PASSWORD"),
+      MqttOption("--mqtt-password-file", publish::key::kPasswordFile, "FILE",
+                 "file whose first line is the MQTT password"),
+      MqttOption("--mqtt-device-id", publish::key::kDeviceId, "ID",
+                 "topic level naming the indicator (default: its serial number)"),
       {"--quiet", ValueKind::None, "", "no status line and no event lines, only warnings",
        [](LoggerOptions& o, std::string_view) -> Reason {
          o.quiet = true;

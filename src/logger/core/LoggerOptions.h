@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "acquisition/core/LogRecord.h"
@@ -37,6 +38,9 @@ struct LoggerOptions {
   bool demo = false;
   std::optional<std::string> devicePath;
   bool quiet = false;
+  // [MQTT] settings given as options, as (key, value) in the order given; each is checked
+  // when parsed.
+  std::vector<std::pair<std::string_view, std::string>> mqtt;
 };
 
 enum class ValueKind {

@@ -94,6 +94,8 @@ void Recorder::connected() {
   status_.link = LinkState::Connected;
   status_.firmware.clear();
   emitEvent(false, "indicator connected");
+  if (observer_ && link_.activeDevice())
+    observer_->indicatorConnected(link_.activeDevice()->info());
 }
 
 void Recorder::notConnected() {
@@ -114,6 +116,7 @@ void Recorder::notConnected() {
 }
 
 void Recorder::configurationReceived(const device::DeviceConfig& config) {
+  if (observer_) observer_->configurationReceived(config);
   if (config.DecimalPlaces >= 0 && config.DecimalPlaces <= kLargestDecimalPlacesEntry) {
     decimalPlacesChoice_ = config.DecimalPlaces;
   }
@@ -129,7 +132,11 @@ void Recorder::measurementReceived(const device::Measurement& m) {
   const acquisition::SchedulerInput in{true, settings_.rateIndex, settings_.din1Trigger, m.io};
   const acquisition::RecordContent content{settings_.columns, m.sample.Value, decimalPlaces_,
                                            settings_.decimalSeparator, m.io};
+  if (observer_) observer_->measurementReceived(m);
   const auto outcome = session_.onMeasurement(in, content, settings_.fileName);
+  if (outcome.written && observer_) {
+    observer_->recordWritten(session_.lastRecordTime(), session_.recordsCounted(), m);
+  }
   if (!outcome.recorded) return;
   if (outcome.written) {
     status_.lastValue =

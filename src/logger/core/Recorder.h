@@ -19,6 +19,19 @@
 
 namespace kl::logger {
 
+// What the recorder sees, for whoever passes it on (the MQTT output). Called on the recorder's
+// thread, in the order it happens.
+class RecordObserver {
+ public:
+  virtual ~RecordObserver() = default;
+  virtual void indicatorConnected(const hid::HidDeviceInfo& /*device*/) {}
+  virtual void configurationReceived(const device::DeviceConfig& /*config*/) {}
+  virtual void measurementReceived(const device::Measurement& /*measurement*/) {}
+  // A record reached the log file: its time and number as the file shows them.
+  virtual void recordWritten(const acquisition::LocalTimestamp& /*when*/, std::int32_t /*number*/,
+                             const device::Measurement& /*measurement*/) {}
+};
+
 class Recorder : public QObject, private device::IndicatorLinkObserver {
   Q_OBJECT
 
@@ -38,6 +51,7 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
   void setRecordLimit(std::optional<std::int32_t> records) { recordLimit_ = records; }
   // Take only this device node as the indicator (compared after resolving links).
   void setDevicePath(const std::string& path);
+  void setRecordObserver(RecordObserver* observer) { observer_ = observer; }
 
   // Starts following the indicator; the first device scan runs from the event loop.
   void start();
@@ -71,6 +85,7 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
   device::IndicatorLink link_;
   QTimer closePulse_;
   EventSink sink_;
+  RecordObserver* observer_ = nullptr;
   RecorderStatus status_;
   std::optional<std::int32_t> recordLimit_;
   unsigned decimalPlaces_;
