@@ -95,8 +95,12 @@ TEST_F(WindowLongRun, AnHourAtOnePerSecond) {
     if (report % 10 == 9) form_->DisplayTimerTimer(nullptr);
   }
   const std::int64_t growth = ResidentBytes() - before;
+  // The window's trend history keeps every report on purpose (about 7 bytes each, bounded by
+  // its budget); anything beyond that would be a leak.
+  constexpr std::int64_t kTrendBytesPerReport = 8;
+  const std::int64_t trendHistory = kTrendBytesPerReport * (kReportsPerHour - kReportsPerHour / 10);
   if (!kAllocatorKeepsFreedMemory) {
-    EXPECT_LT(growth, kMemoryGrowthLimit);
+    EXPECT_LT(growth, kMemoryGrowthLimit + trendHistory);
   }
   QTest::mouseClick(form_->Checkbox_Acquistion, Qt::LeftButton);
   const auto records = ParseLogFile(path("hour.csv").toStdString());
