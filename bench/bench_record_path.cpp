@@ -40,7 +40,6 @@ std::uint8_t IoOf(int report) {
 double TimeRecordPath(const std::string& name) {
   AcquisitionScheduler scheduler;
   LogFile log;
-  bool closeRequest = false;
   const RecordColumns columns;
   const auto start = std::chrono::steady_clock::now();
   for (int report = 0; report < kRecords; ++report) {
@@ -48,7 +47,7 @@ double TimeRecordPath(const std::string& name) {
     if (!scheduler.onMeasurement(in)) continue;
     const std::string record = BuildLogRecord(columns, ReadLocalClock(), scheduler.recordCounter(),
                                               ValueOf(report), kDecimals, ".", in.ioStatus);
-    log.append(name, record, closeRequest);
+    log.append(name, record);
   }
   log.close();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -34,12 +34,11 @@ ReportKind ExpectedKind(Bytes data) {
   const std::uint8_t code = data[0];
   if (code == CMD_CONFIG) return ReportKind::Configuration;
   if (code == CMD_MEASURE) return ReportKind::Measurement;
-  if (code == CMD_RESET_MINMAX) return ReportKind::AckMinMaxReset;
   if (code == CMD_SAVE_PK || code == CMD_SAVE_MEASURE || code == CMD_SAVE_RS485 ||
-      code == CMD_FACTORY) {
-    return ReportKind::AckWithConfigRequest;
+      code == CMD_SAVE_OTHERS || code == CMD_RESET_MINMAX || code == CMD_FACTORY) {
+    return ReportKind::Acknowledgement;
   }
-  return ReportKind::Ignored;  // CMD_SAVE_OTHERS too: its acknowledgement is not handled
+  return ReportKind::Ignored;
 }
 
 // Encoding what was decoded gives the layout's bytes back; flag bytes come back as 0 or 1

@@ -41,7 +41,8 @@ std::vector<int> Feed(AcquisitionScheduler& scheduler, const std::vector<Stretch
   int report = 0;
   for (const Stretch& s : script) {
     const SchedulerInput in{s.recordingOn, s.rateIndex, s.din1Trigger,
-                            static_cast<std::uint8_t>(s.din1 ? kIoDin1 | kIoPk1 : kIoPk2)};
+                            static_cast<std::uint8_t>(s.din1 ? device::kIoDin1 | device::kIoRelay1
+                                                             : device::kIoRelay2)};
     for (int i = 0; i < s.reports; ++i) {
       ++report;
       const std::int32_t before = scheduler.recordCounter();
@@ -163,6 +164,12 @@ TEST(RateTable, DivisorsOfTheList) {
   for (int i = 0; i < 9; ++i) EXPECT_EQ(DivisorForRateIndex(i), expected[i]) << i;
   for (int outside : {-1, 9, 100, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()})
     EXPECT_EQ(DivisorForRateIndex(outside), 0u) << outside;
+}
+
+// The record lamp flashes only at the slow rates; no selection counts as the default, fast.
+TEST(RateTable, SlowRatesAreOnePerSecondAndSlower) {
+  for (int i : {-1, 0, 1, 2, 3, 9}) EXPECT_FALSE(IsSlowRate(i)) << i;
+  for (int i = 4; i < 9; ++i) EXPECT_TRUE(IsSlowRate(i)) << kRates[std::size_t(i)].label;
 }
 
 }  // namespace

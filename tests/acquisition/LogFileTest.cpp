@@ -45,13 +45,12 @@ class LogFileTest : public testing::Test {
 
   fs::path dir_;
   LogFile log_;
-  bool closeRequest_ = false;
 };
 
 TEST_F(LogFileTest, AppendsAfterTheLastLineOfAnExistingFile) {
   WriteBytes(path("data.csv"), "1;\r\n");
-  EXPECT_TRUE(log_.append(path("data.csv"), "2;\r\n", closeRequest_));
-  EXPECT_TRUE(log_.append(path("data.csv"), "3;\r\n", closeRequest_));
+  EXPECT_TRUE(log_.append(path("data.csv"), "2;\r\n"));
+  EXPECT_TRUE(log_.append(path("data.csv"), "3;\r\n"));
   EXPECT_TRUE(log_.isOpen());
   // Each record reaches the file as it is appended, with the file still open.
   EXPECT_EQ(ReadBytes(path("data.csv")), "1;\r\n2;\r\n3;\r\n");
@@ -59,13 +58,13 @@ TEST_F(LogFileTest, AppendsAfterTheLastLineOfAnExistingFile) {
 
 TEST_F(LogFileTest, WritesTheBytesUnchanged) {
   const std::string record("7,5;\xE9\x01\0;HI;\r\n", 14);
-  EXPECT_TRUE(log_.append(path("data.csv"), record, closeRequest_));
+  EXPECT_TRUE(log_.append(path("data.csv"), record));
   EXPECT_EQ(ReadBytes(path("data.csv")), record);
 }
 
 TEST_F(LogFileTest, CreatesAMissingFileUnderTheUmask) {
   const mode_t previous = umask(077);
-  const bool written = log_.append(path("new.csv"), "7;\r\n", closeRequest_);
+  const bool written = log_.append(path("new.csv"), "7;\r\n");
   umask(previous);
   ASSERT_TRUE(written);
   struct stat info {};
@@ -107,8 +106,8 @@ TEST_F(LogFileTest, UnopenableNamesAndNonRegularFilesWriteNothingAndAreTriedAgai
   };
   for (const auto& c : cases) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-      closeRequest_ = true;
-      EXPECT_FALSE(log_.append(c.name, "7;\r\n", closeRequest_)) << c.name;
+      log_.requestClose();
+      EXPECT_FALSE(log_.append(c.name, "7;\r\n")) << c.name;
       EXPECT_FALSE(log_.isOpen()) << c.name;
       EXPECT_EQ(log_.lastError().fault, c.fault) << c.name;
       EXPECT_EQ(log_.lastError().code, c.code) << c.name;
@@ -122,20 +121,20 @@ TEST_F(LogFileTest, UnopenableNamesAndNonRegularFilesWriteNothingAndAreTriedAgai
   EXPECT_FALSE(fs::exists("data"));
 
   fs::create_directory(path("missing"));
-  EXPECT_TRUE(log_.append(path("missing/data.csv"), "8;\r\n", closeRequest_));
+  EXPECT_TRUE(log_.append(path("missing/data.csv"), "8;\r\n"));
   EXPECT_EQ(log_.lastError().fault, LogFault::None);
   EXPECT_EQ(ReadBytes(path("missing/data.csv")), "8;\r\n");
 }
 
 TEST_F(LogFileTest, CloseRequestClosesAfterTheRecordAndTheNextRecordReopens) {
-  EXPECT_TRUE(log_.append(path("a.csv"), "1;\r\n", closeRequest_));
+  EXPECT_TRUE(log_.append(path("a.csv"), "1;\r\n"));
   // A new name while the file is open waits for the next open.
-  EXPECT_TRUE(log_.append(path("b.csv"), "2;\r\n", closeRequest_));
-  closeRequest_ = true;
-  EXPECT_TRUE(log_.append(path("b.csv"), "3;\r\n", closeRequest_));
-  EXPECT_FALSE(closeRequest_);
+  EXPECT_TRUE(log_.append(path("b.csv"), "2;\r\n"));
+  log_.requestClose();
+  EXPECT_TRUE(log_.append(path("b.csv"), "3;\r\n"));
+  EXPECT_FALSE(log_.closeRequested());
   EXPECT_FALSE(log_.isOpen());
-  EXPECT_TRUE(log_.append(path("b.csv"), "4;\r\n", closeRequest_));
+  EXPECT_TRUE(log_.append(path("b.csv"), "4;\r\n"));
   EXPECT_TRUE(log_.isOpen());
 
   EXPECT_EQ(ReadBytes(path("a.csv")), "1;\r\n2;\r\n3;\r\n");
@@ -154,11 +153,11 @@ TEST_F(LogFileTest, FailedWriteLeavesNoTornLineAndClosesTheFile) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{12, 12};  // room for 4 of the next record's 8 bytes
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
-    bool closeRequest = true;
     LogFile log;
-    const bool written = log.append(name, "1234567\n", closeRequest);
+    log.requestClose();
+    const bool written = log.append(name, "1234567\n");
     const LogError error = log.lastError();
-    const bool failed = !written && !log.isOpen() && !closeRequest;
+    const bool failed = !written && !log.isOpen() && !log.closeRequested();
     _exit(failed && error.fault == LogFault::CannotWrite && error.code == EFBIG ? 0 : 1);
   }
   int status = 0;
@@ -168,7 +167,7 @@ TEST_F(LogFileTest, FailedWriteLeavesNoTornLineAndClosesTheFile) {
   EXPECT_EQ(ReadBytes(name), "1;\r\n2;\r\n");
 
   // The next record reopens the file and goes on after the last whole line.
-  EXPECT_TRUE(log_.append(name, "3;\r\n", closeRequest_));
+  EXPECT_TRUE(log_.append(name, "3;\r\n"));
   EXPECT_EQ(ReadBytes(name), "1;\r\n2;\r\n3;\r\n");
 }
 

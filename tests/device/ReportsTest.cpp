@@ -167,11 +167,10 @@ TEST(ClassifyReport, EveryCode) {
       case 0x81:
       case 0x82:
       case 0x83:
-      case 0x92:
-        expected = ReportKind::AckWithConfigRequest;
-        break;
+      case 0x84:
       case 0x91:
-        expected = ReportKind::AckMinMaxReset;
+      case 0x92:
+        expected = ReportKind::Acknowledgement;
         break;
     }
     // The code alone decides: trailing bytes, zero or not, change nothing.
@@ -179,8 +178,14 @@ TEST(ClassifyReport, EveryCode) {
     const Bytes withJunk = {static_cast<std::uint8_t>(code), 0xDE, 0xAD, 0xBE, 0xEF};
     EXPECT_EQ(ClassifyReport(plain), expected) << "code " << code;
     EXPECT_EQ(ClassifyReport(withJunk), expected) << "code " << code;
+    const std::optional<std::uint8_t> acknowledged = DecodeAcknowledgement(withJunk);
+    EXPECT_EQ(acknowledged.has_value(), expected == ReportKind::Acknowledgement) << code;
+    if (acknowledged) {
+      EXPECT_EQ(*acknowledged, code);
+    }
   }
   EXPECT_EQ(ClassifyReport({}), ReportKind::Ignored);
+  EXPECT_EQ(DecodeAcknowledgement({}), std::nullopt);
 }
 
 // --- Configuration report -----------------------------------------------------------------

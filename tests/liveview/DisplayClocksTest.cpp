@@ -7,7 +7,7 @@
 namespace kl::liveview {
 namespace {
 
-constexpr int kFast = 0, kSlow = 4, kNoSelection = -1;
+constexpr bool kFast = false, kSlow = true;
 
 TEST(ClosePulse, ComesOnEvery51stTick) {
   DisplayClocks clocks;
@@ -18,10 +18,10 @@ TEST(ClosePulse, ComesOnEvery51stTick) {
 }
 
 // Ticks (from 1) at which the lamp is switched off, with the lamp lit throughout.
-std::vector<int> LampOffTicks(DisplayClocks& clocks, int ticks, int rateIndex, bool din1) {
+std::vector<int> LampOffTicks(DisplayClocks& clocks, int ticks, bool slowRate, bool din1) {
   std::vector<int> off;
   for (int tick = 1; tick <= ticks; ++tick)
-    if (clocks.tickSaveLamp(true, rateIndex, din1)) off.push_back(tick);
+    if (clocks.tickSaveLamp(true, slowRate, din1)) off.push_back(tick);
   return off;
 }
 
@@ -33,11 +33,9 @@ TEST(SaveLamp, FlashEndsOnTheFifthCountedTick) {
 }
 
 TEST(SaveLamp, FastRatesNeverSwitchItOff) {
-  for (int rate : {kNoSelection, 0, 1, 2, 3}) {
-    DisplayClocks clocks;
-    EXPECT_TRUE(LampOffTicks(clocks, 100, rate, false).empty()) << rate;
-    EXPECT_EQ(clocks.saveLampTickCount(), 0u) << rate;
-  }
+  DisplayClocks clocks;
+  EXPECT_TRUE(LampOffTicks(clocks, 100, kFast, false).empty());
+  EXPECT_EQ(clocks.saveLampTickCount(), 0u);
 }
 
 TEST(SaveLamp, UnlitLampIsNotCounted) {

@@ -35,17 +35,17 @@ LocalTimestamp ReportTime(int index) {
 std::int64_t RecordAnHour(int rateIndex, const std::string& fileName) {
   AcquisitionScheduler scheduler;
   LogFile log;
-  bool closeRequest = false;
   const RecordColumns columns;  // every column
   const std::int64_t before = ResidentBytes();
   for (int report = 0; report < kReportsPerHour; ++report) {
-    const auto io = static_cast<std::uint8_t>(report & (kIoPk1 | kIoPk2));  // DIN1 stays off
+    const auto io = static_cast<std::uint8_t>(
+        report & (kl::device::kIoRelay1 | kl::device::kIoRelay2));  // DIN1 stays off
     if (scheduler.onMeasurement({true, rateIndex, false, io})) {
       const std::string record = BuildLogRecord(
           columns, ReportTime(report), scheduler.recordCounter(), float(report), 0, ".", io);
-      log.append(fileName, record, closeRequest);
+      log.append(fileName, record);
     }
-    if (report % kReportsPerClosePulse == kReportsPerClosePulse - 1) closeRequest = true;
+    if (report % kReportsPerClosePulse == kReportsPerClosePulse - 1) log.requestClose();
   }
   log.close();
   return ResidentBytes() - before;

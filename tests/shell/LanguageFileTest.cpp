@@ -33,6 +33,9 @@ TEST_F(LanguageFileTest, MissingFileSectionOrKeyGiveTheDefault) {
   EXPECT_EQ(look("English", "LABEL_MAXVAL"), "domyślny");
   EXPECT_EQ(look("", "LABEL_MAXVAL"), "domyślny");  // an empty name never names a section
   EXPECT_EQ(look("", "LABEL_MINVAL"), "domyślny");
+  // A text key carries its own default.
+  EXPECT_EQ(file.translate("English", TextKey{"LABEL_MINVAL", "x"}), "Minimum");
+  EXPECT_EQ(file.translate("English", kStatusBarFactory), kStatusBarFactory.fallback);
 }
 
 TEST_F(LanguageFileTest, ReadsTextsByTheIniRules) {

@@ -73,7 +73,7 @@ TEST_F(ModelTest, SavesAreAcknowledgedAndShowInTheNextConfigReport) {
     const std::vector<Bytes> r = send(Report(f, EncodeSavePk(f, 1.5f, -2.0f, 0.25f, 1)));
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0][0], CMD_SAVE_PK);
-    EXPECT_EQ(ClassifyReport(r[0]), ReportKind::AckWithConfigRequest);
+    EXPECT_EQ(ClassifyReport(r[0]), ReportKind::Acknowledgement);
   }
   {
     const std::vector<Bytes> r =
@@ -115,7 +115,7 @@ TEST_F(ModelTest, FactoryRestoresTheSettings) {
   const std::vector<Bytes> r = send(Report(f, EncodeFactory(f)));
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0][0], CMD_FACTORY);
-  EXPECT_EQ(ClassifyReport(r[0]), ReportKind::AckWithConfigRequest);
+  EXPECT_EQ(ClassifyReport(r[0]), ReportKind::Acknowledgement);
   EXPECT_EQ(EncodeConfigReport(readConfig()),
             EncodeConfigReport(VirtualIndicatorModel::FactorySettings()));
 }
@@ -131,7 +131,7 @@ TEST_F(ModelTest, MinMaxFollowTheValueAndRestartAfterReset) {
   CommandFrame f{};
   const std::vector<Bytes> r = send(Report(f, EncodeResetMinMax(f)));
   ASSERT_EQ(r.size(), 1u);
-  EXPECT_EQ(ClassifyReport(r[0]), ReportKind::AckMinMaxReset);
+  EXPECT_EQ(ClassifyReport(r[0]), ReportKind::Acknowledgement);
   EXPECT_EQ(model.lastMeasurement().sample.Minimum, 10.0f);
   EXPECT_EQ(model.lastMeasurement().sample.Maximum, 10.0f);
 

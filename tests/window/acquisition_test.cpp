@@ -136,7 +136,7 @@ TEST_F(AcquisitionTest, CloseRequestSwitchesToANewFileName) {
   measurement(0, 1);
   form_->Edit_FileName->setText(path("second.csv"));
   measurement(0, 2);  // still the open file
-  form_->LogCloseRequest = true;
+  form_->LogFile.requestClose();
   measurement(0, 3);  // written, then the file is closed
   EXPECT_FALSE(form_->LogFileOpen());
   measurement(0, 4);

@@ -69,14 +69,14 @@ TEST_F(LiveViewTest, ReadoutsScaledOrUnscaledAndTheBarLimited) {
 
 TEST_F(LiveViewTest, CloseRequestOnEvery51stTick) {
   tick(50);
-  EXPECT_FALSE(form_->LogCloseRequest);
+  EXPECT_FALSE(form_->LogFile.closeRequested());
   tick();
-  EXPECT_TRUE(form_->LogCloseRequest);
-  form_->LogCloseRequest = false;
+  EXPECT_TRUE(form_->LogFile.closeRequested());
+  form_->LogFile.close();  // meets the request
   tick(50);
-  EXPECT_FALSE(form_->LogCloseRequest);
+  EXPECT_FALSE(form_->LogFile.closeRequested());
   tick();
-  EXPECT_TRUE(form_->LogCloseRequest);
+  EXPECT_TRUE(form_->LogFile.closeRequested());
 }
 
 TEST_F(LiveViewTest, RecordLampFlashesAtSlowRatesOnly) {

@@ -25,7 +25,7 @@ bool AcquisitionScheduler::onMeasurement(const SchedulerInput& in) {
   }
   IncrementSaturating(acquisitionCounter_);
 
-  const bool din1 = (in.ioStatus & kIoDin1) != 0;
+  const bool din1 = (in.ioStatus & device::kIoDin1) != 0;
   bool recordDue = false;
   if (acquisitionCounter_ >= DivisorForRateIndex(in.rateIndex) && !in.din1Trigger) {
     // Timed record; the edge check is skipped, so PreviousDin1 is left as it was.

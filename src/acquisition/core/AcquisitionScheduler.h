@@ -8,17 +8,11 @@
 
 namespace kl::acquisition {
 
-// The status bits of a measurement report.
-inline constexpr std::uint8_t kIoPk1 = device::kIoRelay1;
-inline constexpr std::uint8_t kIoPk2 = device::kIoRelay2;
-using device::kIoDin1;
-using device::kIoDin2;
-
 struct SchedulerInput {
   bool recordingOn = false;  // the recording check box
   int rateIndex = 0;         // selected index of the rate list (-1: none)
   bool din1Trigger = false;  // DIN1 triggering check box
-  std::uint8_t ioStatus = 0;
+  device::IoStatus ioStatus = 0;
 };
 
 class AcquisitionScheduler {

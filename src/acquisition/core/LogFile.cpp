@@ -83,12 +83,13 @@ LogFile::~LogFile() {
 }
 
 void LogFile::close() {
+  closeRequested_ = false;
   if (fd_ < 0) return;
   ::close(fd_);  // not retried on EINTR: the descriptor is released either way on Linux
   fd_ = -1;
 }
 
-bool LogFile::append(const std::string& fileName, std::string_view record, bool& closeRequest) {
+bool LogFile::append(const std::string& fileName, std::string_view record) {
   if (fd_ < 0) {
     fd_ = OpenForAppend(fileName, error_);
     if (fd_ < 0) return false;  // tried again at the next record
@@ -102,14 +103,9 @@ bool LogFile::append(const std::string& fileName, std::string_view record, bool&
   } else {
     // Disk full, I/O error, file gone: keep only whole lines and start afresh next time.
     TakeBackPartialRecord(fd_, done);
-    close();
     error_ = {LogFault::CannotWrite, code};
   }
-
-  if (closeRequest) {
-    close();
-    closeRequest = false;
-  }
+  if (!written || closeRequested_) close();
   return written;
 }
 

@@ -21,11 +21,17 @@ class LogFile {
 
   // Appends one record to fileName (relative names resolve against the current directory),
   // opening the file first when it is not open. An unopenable name, or one that is not a
-  // regular file, writes nothing and is tried again at the next record. When closeRequest is set
-  // the file is closed after the write and closeRequest is cleared. Returns true when the record
-  // reached the file.
-  bool append(const std::string& fileName, std::string_view record, bool& closeRequest);
+  // regular file, writes nothing and is tried again at the next record. A pending close
+  // request closes the file after the write. Returns true when the record reached the file.
+  bool append(const std::string& fileName, std::string_view record);
 
+  // Asks for the file to be closed after the next record that reaches it or fails, so that a
+  // file renamed or removed meanwhile is opened afresh by the record after that. The request
+  // waits while the file cannot be opened.
+  void requestClose() { closeRequested_ = true; }
+  bool closeRequested() const { return closeRequested_; }
+
+  // Closes the file now; a pending close request is thereby met.
   void close();
   bool isOpen() const { return fd_ >= 0; }
   // Why the last append returned false; no fault after a record was written.
@@ -34,6 +40,7 @@ class LogFile {
  private:
   int fd_ = -1;
   LogError error_;
+  bool closeRequested_ = false;
 };
 
 }  // namespace kl::acquisition

@@ -13,9 +13,9 @@
 #include <chrono>
 #include <ctime>
 
-#include "acquisition/core/AcquisitionScheduler.h"
 #include "acquisition/core/LogColumn.h"
 #include "configuration/core/ValueFormat.h"
+#include "device/protocol/Reports.h"
 
 namespace kl::acquisition {
 
@@ -109,9 +109,9 @@ std::string BuildLogRecord(const RecordColumns& columns, const LocalTimestamp& w
   });
   if (columns.outputs) {
     AppendColumnOr(record, kMissingColumn,
-                   [&](std::string& out) { AppendRelay(out, ioStatus, kIoPk1); });
+                   [&](std::string& out) { AppendRelay(out, ioStatus, device::kIoRelay1); });
     AppendColumnOr(record, kMissingColumn,
-                   [&](std::string& out) { AppendRelay(out, ioStatus, kIoPk2); });
+                   [&](std::string& out) { AppendRelay(out, ioStatus, device::kIoRelay2); });
   }
   record += kLineEnd;
   return record;

@@ -7,4 +7,8 @@ std::uint32_t DivisorForRateIndex(int index) {
   return kRates[static_cast<std::size_t>(index)].divisor;
 }
 
+bool IsSlowRate(int index) {
+  return DivisorForRateIndex(index) >= kReportsPerSecond;
+}
+
 }  // namespace kl::acquisition

@@ -6,6 +6,9 @@
 
 namespace kl::acquisition {
 
+// The indicator sends this many measurement reports a second.
+inline constexpr std::uint32_t kReportsPerSecond = 100;
+
 struct Rate {
   const char* label;      // entry of the rate list (fixed, not translated)
   std::uint32_t divisor;  // measurement reports per timed record (0 and 1: every report)
@@ -26,5 +29,9 @@ inline constexpr std::array<Rate, 9> kRates{{
 // The divisor of a list index. An index outside the list (a hand-edited settings file leaves
 // the list without a selection) records like the default entry, "100 / s.".
 std::uint32_t DivisorForRateIndex(int index);
+
+// True for the slow rates, "1 / s." and slower: a record at most once a second, at least
+// kReportsPerSecond reports apart. An index outside the list is the default entry, a fast rate.
+bool IsSlowRate(int index);
 
 }  // namespace kl::acquisition

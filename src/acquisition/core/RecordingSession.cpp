@@ -9,7 +9,7 @@ std::string RecordingSession::buildRecord(const RecordContent& content) {
 }
 
 bool RecordingSession::append(const std::string& fileName, std::string_view record) {
-  return file_.append(fileName, record, closeRequest_);
+  return file_.append(fileName, record);
 }
 
 RecordingSession::Outcome RecordingSession::onMeasurement(const SchedulerInput& in,
@@ -23,8 +23,7 @@ RecordingSession::Outcome RecordingSession::onMeasurement(const SchedulerInput& 
 }
 
 void RecordingSession::closeFile() {
-  file_.close();
-  closeRequest_ = false;
+  file_.close();  // a pending close request is met
 }
 
 }  // namespace kl::acquisition

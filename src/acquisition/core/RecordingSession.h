@@ -53,13 +53,13 @@ class RecordingSession {
                         const std::string& fileName);
 
   // The close pulse: the file is closed after the next record.
-  void requestClose() { closeRequest_ = true; }
+  void requestClose() { file_.requestClose(); }
   // Recording ends or pauses: the file is closed at once and a pending request dropped.
   void closeFile();
 
   const AcquisitionScheduler& scheduler() const { return scheduler_; }
   std::int32_t recordsCounted() const { return scheduler_.recordCounter(); }
-  bool& closeRequest() { return closeRequest_; }
+  bool closeRequested() const { return file_.closeRequested(); }
   bool fileOpen() const { return file_.isOpen(); }
   LogFile& file() { return file_; }
   // Why the last record did not reach the log file.
@@ -68,7 +68,6 @@ class RecordingSession {
  private:
   AcquisitionScheduler scheduler_;
   LogFile file_;
-  bool closeRequest_ = false;
   LocalTimestamp lastRecordTime_;
   Clock clock_ = &ReadLocalClock;
 };

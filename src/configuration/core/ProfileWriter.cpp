@@ -102,9 +102,8 @@ void ProfileWriter::requestConfiguration(Wait wait, Clock::time_point now) {
 
 void ProfileWriter::onReport(std::span<const std::uint8_t> data, Clock::time_point now) {
   switch (device::ClassifyReport(data)) {
-    case device::ReportKind::AckWithConfigRequest:
-    case device::ReportKind::AckMinMaxReset:
-      onAcknowledgement(data[0], now);
+    case device::ReportKind::Acknowledgement:
+      onAcknowledgement(*device::DecodeAcknowledgement(data), now);
       return;
     case device::ReportKind::Configuration:
       if (const auto config = device::DecodeConfigReport(data)) onConfiguration(*config, now);

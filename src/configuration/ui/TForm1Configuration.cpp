@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "configuration/core/ListIndex.h"
 #include "configuration/core/ParameterParse.h"
 #include "device/protocol/Reports.h"
 #include "shell/core/LanguageTexts.h"
@@ -15,9 +16,15 @@ using namespace kl::device;
 
 namespace {
 
-// Selects index when it lies within [low, high]; otherwise the list stays as it was.
-void selectIfWithin(QComboBox* list, int value, int low, int high, int offset = 0) {
-  if (value >= low && value <= high) list->setCurrentIndex(value - offset);
+// The Modbus address list starts at 1; every other list of the page starts at 0.
+constexpr int kFirstModbusAddress = 1;
+
+// Selects the entry of value in a list of consecutive values from firstValue; a value the
+// list does not hold leaves it as it was.
+void selectValue(QComboBox* list, int value, int firstValue = 0) {
+  if (const auto index = kl::numbers::ListIndexOf(value, firstValue, list->count())) {
+    list->setCurrentIndex(*index);
+  }
 }
 
 std::uint8_t indexByte(const QComboBox* list) {
@@ -27,14 +34,14 @@ std::uint8_t indexByte(const QComboBox* list) {
 }  // namespace
 
 void TForm1::ShowConfiguration(const DeviceConfig& config) {
-  selectIfWithin(ComboBoxDisplay, config.LedBrightness, 0, 9);
+  selectValue(ComboBoxDisplay, config.LedBrightness);
   CheckBox_Beep->setChecked(config.Beep);
-  selectIfWithin(ComboBoxModbusAddress, config.ModbusAddress, 1, 99, 1);
-  selectIfWithin(ComboBoxBaudrate, config.BaudRateIndex, 0, 4);
-  selectIfWithin(ComboBox_Decp, config.DecimalPlaces, 0, 4);
+  selectValue(ComboBoxModbusAddress, config.ModbusAddress, kFirstModbusAddress);
+  selectValue(ComboBoxBaudrate, config.BaudRateIndex);
+  selectValue(ComboBox_Decp, config.DecimalPlaces);
   DecimalPlaces = static_cast<std::uint8_t>(ComboBox_Decp->currentIndex());
-  selectIfWithin(ComboBoxFilter, config.Filter, 0, 99);
-  selectIfWithin(ComboBoxPKMode, config.PkMode, 0, 1);
+  selectValue(ComboBoxFilter, config.Filter);
+  selectValue(ComboBoxPKMode, config.PkMode);
   Checkbox_0_10V->setChecked(!config.InputMode);
   Checkbox_0_20mA->setChecked(config.InputMode);
   Edit_UHI->setText(formatValue(config.UHi));
@@ -54,9 +61,8 @@ bool TForm1::ReadParameter(QLineEdit* field, float& value) {
     setFieldColour(field, kl::ui::kColourOffRed);
     using kl::shell::kMessageBoxBadParam;
     using kl::shell::kMessageBoxParam;
-    showMessageBox(QMessageBox::Warning, Translate(kMessageBoxParam.key, kMessageBoxParam.fallback),
-                   Translate(kMessageBoxBadParam.key, kMessageBoxBadParam.fallback),
-                   QMessageBox::Ok, QMessageBox::Ok);
+    showMessageBox(QMessageBox::Warning, Translate(kMessageBoxParam),
+                   Translate(kMessageBoxBadParam), QMessageBox::Ok, QMessageBox::Ok);
     return false;
   }
   value = kl::numbers::ClampParameter(*parsed);
@@ -86,7 +92,8 @@ void TForm1::Btn_SaveMeasureClick(QObject*) {
 }
 
 void TForm1::Btn_SaveRS485Click(QObject*) {
-  const auto address = static_cast<std::uint8_t>(ComboBoxModbusAddress->currentIndex() + 1);
+  const auto address =
+      static_cast<std::uint8_t>(ComboBoxModbusAddress->currentIndex() + kFirstModbusAddress);
   const std::size_t length = EncodeSaveRs485(CommandFrame, indexByte(ComboBoxBaudrate), address);
   SendCommand(CommandFrame.data(), length);
 }
@@ -114,8 +121,7 @@ void TForm1::Button_FactorSettingsClick(QObject*) {
   using kl::shell::kMessageBoxConfig;
   using kl::shell::kMessageBoxFactory;
   const QMessageBox::StandardButton answer = showMessageBox(
-      QMessageBox::Question, Translate(kMessageBoxConfig.key, kMessageBoxConfig.fallback),
-      Translate(kMessageBoxFactory.key, kMessageBoxFactory.fallback),
+      QMessageBox::Question, Translate(kMessageBoxConfig), Translate(kMessageBoxFactory),
       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
   if (answer != QMessageBox::Ok) return;
   const std::size_t length = EncodeFactory(CommandFrame);

@@ -120,12 +120,12 @@ void IndicatorLink::dispatch(std::span<const std::uint8_t> data) {
         observer_.measurementReceived(*m);
       }
       return;
-    case ReportKind::AckWithConfigRequest:
-      observer_.acknowledgementReceived(data[0]);
-      requestConfiguration();  // the page then shows what the indicator now holds
-      return;
-    case ReportKind::AckMinMaxReset:
-      observer_.acknowledgementReceived(data[0]);
+    case ReportKind::Acknowledgement:
+      if (const AckResponse* response = FindAckResponse(data)) {
+        observer_.acknowledgementReceived(*response);
+        // A changed setting is read back, so that what the indicator now holds is shown.
+        if (response->requestsConfiguration) requestConfiguration();
+      }
       return;
     case ReportKind::Ignored:
       return;

@@ -16,6 +16,7 @@
 
 #include "device/hid/HidLayer.h"
 #include "device/hid/ReportChannel.h"
+#include "device/link/Acknowledgements.h"
 #include "device/protocol/Reports.h"
 
 namespace kl::device {
@@ -31,8 +32,8 @@ class IndicatorLinkObserver {
   virtual void notConnected() {}
   virtual void configurationReceived(const DeviceConfig& /*config*/) {}
   virtual void measurementReceived(const Measurement& /*measurement*/) {}
-  // An acknowledgement (its command code), before the configuration request it may trigger.
-  virtual void acknowledgementReceived(std::uint8_t /*code*/) {}
+  // An acknowledgement the program answers, before the configuration request it may trigger.
+  virtual void acknowledgementReceived(const AckResponse& /*response*/) {}
   // Reports were dropped before this one (the owner did not take them in time); the link's
   // lostReports() already counts them. Called before the report is handled.
   virtual void reportsLost(const hid::DeliveredReportInfo& /*info*/) {}

@@ -62,9 +62,6 @@ constexpr std::size_t kMeasMaximum = 10;
 constexpr std::size_t kMeasRaw = 14;
 constexpr std::size_t kMeasBar = 18;
 
-std::int8_t SignedByte(std::uint8_t b) {
-  return static_cast<std::int8_t>(b);
-}
 std::uint8_t LowByte(std::int8_t v) {
   return static_cast<std::uint8_t>(v);
 }
@@ -104,10 +101,10 @@ ReportKind ClassifyReport(std::span<const std::uint8_t> data) {
     case CMD_SAVE_PK:
     case CMD_SAVE_MEASURE:
     case CMD_SAVE_RS485:
-    case CMD_FACTORY:
-      return ReportKind::AckWithConfigRequest;
+    case CMD_SAVE_OTHERS:
     case CMD_RESET_MINMAX:
-      return ReportKind::AckMinMaxReset;
+    case CMD_FACTORY:
+      return ReportKind::Acknowledgement;
     default:
       return ReportKind::Ignored;
   }
@@ -147,6 +144,11 @@ std::optional<Measurement> DecodeMeasurementReport(std::span<const std::uint8_t>
   m.sample.RawValue = ReadFloatLE(d + kMeasRaw);
   m.sample.BarPosition = ReadU32LE(d + kMeasBar);
   return m;
+}
+
+std::optional<std::uint8_t> DecodeAcknowledgement(std::span<const std::uint8_t> data) {
+  if (ClassifyReport(data) != ReportKind::Acknowledgement) return std::nullopt;
+  return data[0];
 }
 
 std::size_t EncodeConfigRequest(CommandFrame& frame) {

@@ -25,12 +25,15 @@ struct DeviceConfig {
   float UHi = 0, ULo = 0, PHi = 0, PLo = 0, P1 = 0, P2 = 0, P3H = 0;
 };
 
+// The bar position of a full-scale reading; a report may carry a larger number.
+inline constexpr std::uint32_t kBarMaximum = 15530;
+
 struct LiveSample {
   float Value = 0;
   float Minimum = 0;
   float Maximum = 0;
   float RawValue = 0;
-  std::uint32_t BarPosition = 0;
+  std::uint32_t BarPosition = 0;  // 0 ... kBarMaximum
 };
 
 // Bit 0 relay PK1, bit 1 relay PK2, bit 2 DIN1, bit 3 DIN2; a set bit means on.
@@ -45,13 +48,12 @@ struct Measurement {
   LiveSample sample;
 };
 
-// What an input report asks of the program, by its code (data byte 0).
+// The kind of an input report, by its code (data byte 0).
 enum class ReportKind {
-  Configuration,         // 0x1E
-  Measurement,           // 0x20
-  AckWithConfigRequest,  // 0x81, 0x82, 0x83, 0x92
-  AckMinMaxReset,        // 0x91
-  Ignored,               // anything else, 0x84 included, and an empty report
+  Configuration,    // 0x1E
+  Measurement,      // 0x20
+  Acknowledgement,  // the code of a command that changes something: 0x81-0x84, 0x91, 0x92
+  Ignored,          // anything else, and an empty report
 };
 ReportKind ClassifyReport(std::span<const std::uint8_t> data);
 
@@ -59,6 +61,13 @@ ReportKind ClassifyReport(std::span<const std::uint8_t> data);
 // ignored (nullopt): nothing is read past its end.
 std::optional<DeviceConfig> DecodeConfigReport(std::span<const std::uint8_t> data);
 std::optional<Measurement> DecodeMeasurementReport(std::span<const std::uint8_t> data);
+// The acknowledged command's code; nullopt when the report is no acknowledgement.
+std::optional<std::uint8_t> DecodeAcknowledgement(std::span<const std::uint8_t> data);
+
+// A byte of a signed field (two's complement).
+constexpr std::int8_t SignedByte(std::uint8_t b) {
+  return static_cast<std::int8_t>(b);
+}
 
 // Little-endian helpers (no alignment needed).
 float ReadFloatLE(const std::uint8_t* p);

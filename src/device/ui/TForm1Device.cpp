@@ -125,11 +125,6 @@ void TForm1::measurementReceived(const Measurement& m) {
                                  Scheduler.recordCounter() != recordsBefore);
 }
 
-void TForm1::acknowledgementReceived(std::uint8_t code) {
-  const TextKey& text = code == CMD_SAVE_PK        ? kStatusBarPkSettings
-                        : code == CMD_SAVE_MEASURE ? kStatusBarMeasSettings
-                        : code == CMD_SAVE_RS485   ? kStatusBarRs485Settings
-                        : code == CMD_FACTORY      ? kStatusBarFactory
-                                                   : kStatusBarMinMaxReset;
-  StatusBar->setPanelText(0, Translate(text.key, text.fallback));
+void TForm1::acknowledgementReceived(const AckResponse& response) {
+  StatusBar->setPanelText(0, Translate(response.status));
 }

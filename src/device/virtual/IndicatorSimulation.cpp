@@ -3,8 +3,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "liveview/core/DisplayClocks.h"
-
 namespace kl::device {
 namespace {
 
@@ -53,7 +51,7 @@ std::uint32_t BarPositionFor(float raw, const DeviceConfig& config) {
   // input is simply beyond an end and clamps like any other.
   if (span == 0 || std::isnan(fraction)) return 0;
   const double clamped = std::fmin(std::fmax(fraction, 0.0), 1.0);
-  return static_cast<std::uint32_t>(std::lround(clamped * liveview::kBarMaximum));
+  return static_cast<std::uint32_t>(std::lround(clamped * kBarMaximum));
 }
 
 bool StepThreshold(bool above, float value, float threshold, float hysteresis) {

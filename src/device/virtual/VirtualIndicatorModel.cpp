@@ -34,10 +34,6 @@ std::optional<std::size_t> RequiredFrameLength(std::uint8_t code) {
   }
 }
 
-std::int8_t SignedByte(std::uint8_t b) {
-  return static_cast<std::int8_t>(b);
-}
-
 std::vector<std::uint8_t> Acknowledgement(std::uint8_t code) {
   std::vector<std::uint8_t> ack(kAcknowledgementLength, 0);
   ack[0] = code;

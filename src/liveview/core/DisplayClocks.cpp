@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "device/protocol/Reports.h"
+
 namespace kl::liveview {
 
 std::uint32_t ClampBarPosition(std::uint32_t raw) {
-  return std::min(raw, kBarMaximum);
+  return std::min(raw, device::kBarMaximum);
 }
 
 bool DisplayClocks::tickClosePulse() {
@@ -15,9 +17,8 @@ bool DisplayClocks::tickClosePulse() {
   return true;
 }
 
-bool DisplayClocks::tickSaveLamp(bool lampLit, int rateIndex, bool din1Trigger) {
-  // An empty rate list (index -1) is below every slow index, so it counts as fast.
-  const bool flashing = lampLit && (rateIndex > kLastFastRateIndex || din1Trigger);
+bool DisplayClocks::tickSaveLamp(bool lampLit, bool slowRate, bool din1Trigger) {
+  const bool flashing = lampLit && (slowRate || din1Trigger);
   if (!flashing) return false;  // the count keeps its value and resumes later
   ++saveLampTickCount_;
   if (saveLampTickCount_ <= kSaveLampTicks) return false;

@@ -6,17 +6,13 @@
 
 namespace kl::liveview {
 
-inline constexpr std::uint32_t kBarMaximum = 15530;
 // The display tick's period.
 inline constexpr int kDisplayTickMs = 100;
 // A close request on every 51st tick (every 5.1 s).
 inline constexpr std::uint32_t kClosePulseTicks = 50;
 // The record lamp goes off on the fifth counted tick.
 inline constexpr std::uint8_t kSaveLampTicks = 4;
-// Rate indices above this one are the slow rates ("1 / s." and slower).
-inline constexpr int kLastFastRateIndex = 3;
-
-// The bar position clamped to 0 ... kBarMaximum (the raw value is unsigned).
+// The bar position clamped to 0 ... device::kBarMaximum (the raw value is unsigned).
 std::uint32_t ClampBarPosition(std::uint32_t raw);
 
 class DisplayClocks {
@@ -24,8 +20,8 @@ class DisplayClocks {
   // Step 1 of a tick: counts the tick; true when a close request is due now.
   bool tickClosePulse();
   // Step 8 of a tick: true when the lit record lamp must be switched off now. Counts only
-  // while the lamp is lit and (rateIndex > kLastFastRateIndex or din1Trigger).
-  bool tickSaveLamp(bool lampLit, int rateIndex, bool din1Trigger);
+  // while the lamp is lit and (slowRate or din1Trigger): at fast rates it stays lit.
+  bool tickSaveLamp(bool lampLit, bool slowRate, bool din1Trigger);
 
   std::uint32_t closeTickCount() const { return closeTickCount_; }
   std::uint8_t saveLampTickCount() const { return saveLampTickCount_; }

@@ -6,7 +6,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include "acquisition/core/AcquisitionScheduler.h"
+#include "acquisition/core/RateTable.h"
+#include "device/protocol/Reports.h"
 #include "shell/ui/Colours.h"
 #include "shell/ui/TForm1.h"
 #include "shell/ui/Widgets.h"
@@ -23,10 +24,10 @@ void showRelay(QLabel* label, bool on, const char* onText, const char* offText) 
 }  // namespace
 
 void TForm1::DisplayTimerTimer(QObject*) {
-  using namespace kl::acquisition;
-  if (DisplayClocks.tickClosePulse()) LogCloseRequest = true;
-  showRelay(Label_PK1, IoStatus & kIoPk1, "PK1 ON", "PK1 OFF");
-  showRelay(Label_PK2, IoStatus & kIoPk2, "PK2 ON", "PK2 OFF");
+  using namespace kl::device;
+  if (DisplayClocks.tickClosePulse()) Recording.requestClose();
+  showRelay(Label_PK1, IoStatus & kIoRelay1, "PK1 ON", "PK1 OFF");
+  showRelay(Label_PK2, IoStatus & kIoRelay2, "PK2 ON", "PK2 OFF");
   DIN1->setActive(IoStatus & kIoDin1);
   DIN2->setActive(IoStatus & kIoDin2);
   LED_display->setText(
@@ -34,8 +35,8 @@ void TForm1::DisplayTimerTimer(QObject*) {
   MinVal->setText(formatValue(LiveSample.Minimum));
   MaxVal->setText(formatValue(LiveSample.Maximum));
   ProgressBarVal->setValue(int(kl::liveview::ClampBarPosition(LiveSample.BarPosition)));
-  if (DisplayClocks.tickSaveLamp(LED_data_save->isActive(), ComboBox_AcquistionTime->currentIndex(),
-                                 Checkbox_DIN1->isChecked())) {
+  const bool slowRate = kl::acquisition::IsSlowRate(ComboBox_AcquistionTime->currentIndex());
+  if (DisplayClocks.tickSaveLamp(LED_data_save->isActive(), slowRate, Checkbox_DIN1->isChecked())) {
     LED_data_save->setActive(false);
   }
   if (!LinkActive) LED_acq_active->setActive(false);

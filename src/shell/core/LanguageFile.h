@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/core/LanguageTexts.h"
+
 namespace kl::shell {
 
 // Decodes raw file bytes to UTF-8: returned unchanged when valid UTF-8 (a leading BOM is
@@ -23,6 +25,9 @@ class LanguageFile {
   // the empty text. The file is read again only when its modification time or size changed.
   std::string translate(std::string_view section, std::string_view key,
                         std::string_view fallback) const;
+  std::string translate(std::string_view section, const TextKey& text) const {
+    return translate(section, text.key, text.fallback);
+  }
 
  private:
   struct Snapshot {

@@ -27,6 +27,7 @@
 #include "liveview/core/DisplayClocks.h"
 #include "shell/core/AppPaths.h"
 #include "shell/core/LanguageFile.h"
+#include "shell/core/LanguageTexts.h"
 
 class QAction;
 class QCheckBox;
@@ -85,6 +86,7 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
 
   // ---- Language texts
   QString Translate(const char* key, const char* fallback) const;
+  QString Translate(const kl::shell::TextKey& text) const;
   void ApplyLanguage();
   void ComboBoxLanguageChange(QObject* sender);
 
@@ -134,7 +136,6 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   QString LanguageName;
   // Recording (shared with the headless recorder): scheduler, record number, log file.
   kl::acquisition::RecordingSession Recording;
-  bool& LogCloseRequest = Recording.closeRequest();
   kl::acquisition::LogFile& LogFile = Recording.file();
   bool LogFileOpen() const { return Recording.fileOpen(); }
 
@@ -312,10 +313,11 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   void notConnected() override;
   void configurationReceived(const kl::device::DeviceConfig& config) override;
   void measurementReceived(const kl::device::Measurement& measurement) override;
-  void acknowledgementReceived(std::uint8_t code) override;
+  void acknowledgementReceived(const kl::device::AckResponse& response) override;
   void reportsLost(const kl::hid::DeliveredReportInfo& info) override;
   void noteLostReports(const kl::hid::DeliveredReportInfo& info);
   void showLostReports();
+  void requestConfiguration();
   void readDecimalSeparator();
   QString formatValue(double value) const;
   void setFieldColour(QLineEdit* field, const QColor& colour);

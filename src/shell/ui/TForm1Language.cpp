@@ -23,10 +23,15 @@ QString TForm1::Translate(const char* key, const char* fallback) const {
       LanguageFile_->translate(LanguageName.toStdString(), key, fallback));
 }
 
+QString TForm1::Translate(const kl::shell::TextKey& text) const {
+  if (!LanguageFile_) return QString::fromUtf8(text.fallback);
+  return QString::fromStdString(LanguageFile_->translate(LanguageName.toStdString(), text));
+}
+
 QString TForm1::connectionText() const {
   using namespace kl::shell;
   if (DeviceReady == 0) {
-    return Translate(kUsbStatusNoConnectOnLanguage.key, kUsbStatusNoConnectOnLanguage.fallback);
+    return Translate(kUsbStatusNoConnectOnLanguage);
   }
   // FirmwareVersion holds a version byte times 0.01: rounding gives the byte back exactly.
   return connectedTextWithVersion(static_cast<std::int8_t>(std::lround(FirmwareVersion * 100.0f)));
@@ -34,8 +39,7 @@ QString TForm1::connectionText() const {
 
 QString TForm1::connectedTextWithVersion(std::int8_t versionHundredths) const {
   using namespace kl::shell;
-  return Translate(kUsbStatusConnect.key, kUsbStatusConnect.fallback) +
-         QString::fromLatin1(kVersionPrefix) +
+  return Translate(kUsbStatusConnect) + QString::fromLatin1(kVersionPrefix) +
          QString::fromStdString(kl::numbers::FormatVersion(versionHundredths, decimalSeparator_));
 }
 

@@ -14,7 +14,7 @@
 #include <QTimer>
 
 #include "acquisition/core/RateTable.h"
-#include "liveview/core/DisplayClocks.h"
+#include "device/protocol/Reports.h"
 #include "shell/ui/Colours.h"
 #include "shell/ui/ControlFactory.h"
 #include "shell/ui/Pictures.h"
@@ -120,7 +120,7 @@ void TForm1::buildMeasureTab() {
   ProgressBarVal = new QProgressBar(Panel1);
   ProgressBarVal->setObjectName(QStringLiteral("ProgressBarVal"));
   ProgressBarVal->setGeometry(8, 147, 545, 17);
-  ProgressBarVal->setRange(0, int(kl::liveview::kBarMaximum));
+  ProgressBarVal->setRange(0, int(kl::device::kBarMaximum));
   ProgressBarVal->setValue(0);
   ProgressBarVal->setTextVisible(false);
   Checkbox_Display_mVuA =
