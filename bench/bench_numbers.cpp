@@ -57,7 +57,7 @@ BENCHMARK(BaselineSnprintf);
 void FormatValueMixed(benchmark::State& state) {
   for (auto _ : state) {
     for (const float value : Values()) {
-      std::string text = kl::numbers::FormatValue(value, kDecimals, ",");
+      std::string text = kl::configuration::FormatValue(value, kDecimals, ",");
       benchmark::DoNotOptimize(text);
     }
   }
@@ -68,7 +68,7 @@ BENCHMARK(FormatValueMixed);
 void ParseParameterMixed(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& text : Texts()) {
-      auto value = kl::numbers::ParseParameterText(text, ",");
+      auto value = kl::configuration::ParseParameterText(text, ",");
       benchmark::DoNotOptimize(value);
     }
   }
@@ -92,7 +92,7 @@ void FormatValueToBaselineRatio(benchmark::State& state) {
     }
     const auto middle = Clock::now();
     for (const float value : Values()) {
-      std::string text = kl::numbers::FormatValue(value, kDecimals, ",");
+      std::string text = kl::configuration::FormatValue(value, kDecimals, ",");
       benchmark::DoNotOptimize(text);
     }
     baseline += middle - start;

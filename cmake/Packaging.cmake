@@ -26,7 +26,10 @@ install(FILES ${KL_PACKAGING_DIR}/${KL_PACKAGE_NAME}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${KL_PACKAGING_DIR}/${KL_PACKAGE_NAME}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${KL_PACKAGING_DIR}/${KL_PACKAGE_NAME}.metainfo.xml
+# The description names the version of the project.
+configure_file(${KL_PACKAGING_DIR}/${KL_PACKAGE_NAME}.metainfo.xml.in
+               ${KL_GENERATED_DIR}/${KL_PACKAGE_NAME}.metainfo.xml @ONLY)
+install(FILES ${KL_GENERATED_DIR}/${KL_PACKAGE_NAME}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # udev reads rules from <prefix>/lib/udev/rules.d (not from the multiarch library folder).
 install(FILES ${KL_PACKAGING_DIR}/udev/70-kl709r.rules ${KL_PACKAGING_DIR}/udev/70-kl709r-log.rules

@@ -17,7 +17,7 @@ namespace kl::fuzz {
 inline constexpr unsigned kIndicatorMaxDecimals = 4;
 
 inline void CheckFormatValue(float value, unsigned decimalPlaces, std::string_view separator) {
-  const std::string text = numbers::FormatValue(value, decimalPlaces, separator);
+  const std::string text = configuration::FormatValue(value, decimalPlaces, separator);
   if (std::isnan(value)) {
     FUZZ_CHECK(text == "NAN");
     return;
@@ -26,7 +26,7 @@ inline void CheckFormatValue(float value, unsigned decimalPlaces, std::string_vi
     FUZZ_CHECK(text == (value < 0 ? "-INF" : "INF"));
     return;
   }
-  const std::optional<float> back = numbers::ParseParameterText(text, separator);
+  const std::optional<float> back = configuration::ParseParameterText(text, separator);
   FUZZ_CHECK(back.has_value());
 
   // Rounding to decimals or to 6 significant digits (whichever is coarser), then the text
@@ -38,7 +38,7 @@ inline void CheckFormatValue(float value, unsigned decimalPlaces, std::string_vi
   FUZZ_CHECK(std::fabs(double{*back} - double{value}) <= tolerance);
 
   if (decimalPlaces <= kIndicatorMaxDecimals) {
-    FUZZ_CHECK(numbers::FormatValue(*back, decimalPlaces, separator) == text);
+    FUZZ_CHECK(configuration::FormatValue(*back, decimalPlaces, separator) == text);
   }
 }
 

@@ -23,8 +23,8 @@
 
 namespace {
 
-using kl::numbers::kParameterMax;
-using kl::numbers::kParameterMin;
+using kl::configuration::kParameterMax;
+using kl::configuration::kParameterMin;
 
 // The recogniser: a state machine over character classes; it keeps the parts it passed.
 enum class State { Lead, Sign, Integer, Separator, Fraction, Mark, ExpSign, ExpDigits, Trail };
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned decimalPlaces = input.takeByte();
   const std::string_view text = input.rest();
 
-  const std::optional<float> parsed = kl::numbers::ParseParameterText(text, separator);
+  const std::optional<float> parsed = kl::configuration::ParseParameterText(text, separator);
   const std::optional<Parts> parts = Recognise(text, choice == 1 ? ',' : '.');
   std::optional<float> expected;
   if (parts) {
@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!parsed) return 0;
   FUZZ_CHECK(SameBits(*parsed, *expected));
 
-  const float clamped = kl::numbers::ClampParameter(*parsed);
+  const float clamped = kl::configuration::ClampParameter(*parsed);
   FUZZ_CHECK(clamped >= kParameterMin && clamped <= kParameterMax);
   FUZZ_CHECK(clamped == std::min(std::max(*parsed, kParameterMin), kParameterMax));
   kl::fuzz::CheckFormatValue(clamped, decimalPlaces, separator);

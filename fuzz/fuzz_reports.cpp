@@ -59,8 +59,9 @@ void CheckConfiguration(Bytes data) {
   CheckReencodes(data, EncodeConfigReport(*config), CMD_CONFIG, {3, 9});
   // What the handler shows: the version text and every float with the report's decimals.
   // The version text has 3 significant digits and reads back as a number.
-  const std::string version = kl::numbers::FormatVersion(config->Version, kSeparator);
-  const std::optional<float> versionRead = kl::numbers::ParseParameterText(version, kSeparator);
+  const std::string version = kl::configuration::FormatVersion(config->Version, kSeparator);
+  const std::optional<float> versionRead =
+      kl::configuration::ParseParameterText(version, kSeparator);
   const float hundredths = float(config->Version) * 0.01f;
   FUZZ_CHECK(versionRead && std::fabs(*versionRead - hundredths) <= 0.005f * std::fabs(hundredths));
   const auto decimals = static_cast<std::uint8_t>(config->DecimalPlaces);

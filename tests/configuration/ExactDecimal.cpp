@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace kl::numbers::testing {
+namespace kl::configuration::testing {
 namespace {
 
 constexpr std::uint32_t kLimbBase = 1'000'000'000;  // nine decimal digits per limb
@@ -138,4 +138,4 @@ std::string ReferenceFormat(const ExactDecimal& expansion, bool negative, unsign
   return text;
 }
 
-}  // namespace kl::numbers::testing
+}  // namespace kl::configuration::testing

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace kl::numbers::testing {
+namespace kl::configuration::testing {
 
 // A finite non-negative number: digits (first one non-zero, last one non-zero) with the first
 // digit at 10^exponent; empty digits mean zero.
@@ -25,4 +25,4 @@ ExactDecimal RoundTo18Digits(const ExactDecimal& exact);
 std::string ReferenceFormat(const ExactDecimal& eighteenDigits, bool negative,
                             unsigned decimalPlaces, const std::string& separator);
 
-}  // namespace kl::numbers::testing
+}  // namespace kl::configuration::testing

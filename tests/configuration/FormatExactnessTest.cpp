@@ -15,7 +15,7 @@
 #include "ExactDecimal.h"
 #include "configuration/core/ValueFormat.h"
 
-namespace kl::numbers {
+namespace kl::configuration {
 namespace {
 
 using testing::ExactMagnitude;
@@ -122,4 +122,4 @@ TEST(FormatValueExactness, MatchesExactArithmeticOnSampledFloats) {
 }
 
 }  // namespace
-}  // namespace kl::numbers
+}  // namespace kl::configuration

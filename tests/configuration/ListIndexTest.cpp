@@ -4,7 +4,7 @@
 
 #include <climits>
 
-namespace kl::numbers {
+namespace kl::configuration {
 namespace {
 
 TEST(ListIndexOf, FindsValuesInsideTheListOnly) {
@@ -29,4 +29,4 @@ TEST(ListIndexOf, FindsValuesInsideTheListOnly) {
 }
 
 }  // namespace
-}  // namespace kl::numbers
+}  // namespace kl::configuration

@@ -12,7 +12,7 @@
 #include "configuration/core/ParameterParse.h"
 #include "configuration/core/ValueFormat.h"
 
-namespace kl::numbers {
+namespace kl::configuration {
 namespace {
 
 constexpr const char* kCommaLocale = "de_DE.UTF-8";
@@ -24,7 +24,7 @@ class CommaLocale : public ::testing::Test {
   void SetUp() override {
     if (std::setlocale(LC_NUMERIC, kCommaLocale)) return;
     folder_ = std::filesystem::temp_directory_path() /
-              ("kl-numbers-locale-" + std::to_string(::getpid()));
+              ("kl-configuration-locale-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder_);
     const std::string command = std::string("localedef -i de_DE -f UTF-8 '") +
                                 (folder_ / kCommaLocale).string() + "' >/dev/null 2>&1";
@@ -58,4 +58,4 @@ TEST_F(CommaLocale, FormattingAndParsingFollowOnlyTheGivenSeparator) {
 }
 
 }  // namespace
-}  // namespace kl::numbers
+}  // namespace kl::configuration

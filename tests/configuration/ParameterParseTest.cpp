@@ -13,7 +13,7 @@
 
 #include "configuration/core/ValueFormat.h"
 
-namespace kl::numbers {
+namespace kl::configuration {
 namespace {
 
 constexpr float kMaxFloat = std::numeric_limits<float>::max();
@@ -247,4 +247,4 @@ TEST(ClampParameter, LimitsToTheParameterRange) {
 }
 
 }  // namespace
-}  // namespace kl::numbers
+}  // namespace kl::configuration

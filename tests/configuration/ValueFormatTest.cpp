@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-namespace kl::numbers {
+namespace kl::configuration {
 namespace {
 
 // Writes the expected text for another separator: every "." becomes `separator`.
@@ -148,4 +148,4 @@ TEST(FormatVersion, EveryByteWithBothSeparators) {
 }
 
 }  // namespace
-}  // namespace kl::numbers
+}  // namespace kl::configuration

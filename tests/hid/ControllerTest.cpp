@@ -117,17 +117,30 @@ TEST(SystemController, WorksWithoutDevicesAndRaisesTheFirstChange) {
 
 TEST(PollingWatcher, RaisesAChangeOnlyWhenTheSetOfPathsDiffers) {
   std::vector<std::string> paths{"/dev/hidraw1", "/dev/hidraw0"};
-  PollingChangeWatcher watcher([&] { return paths; }, 5);
+  int polls = 0;
+  PollingChangeWatcher watcher(
+      [&] {
+        ++polls;
+        return paths;
+      },
+      5);
   int changes = 0;
   QObject::connect(&watcher, &PollingChangeWatcher::changed, [&] { ++changes; });
+  // Lets the watcher look at the current set a few more times.
+  auto pollAgain = [&] {
+    const int seen = polls;
+    return RunUntil([&] { return polls >= seen + 3; });
+  };
   paths = {"/dev/hidraw0", "/dev/hidraw1"};  // same devices, other order
-  RunFor(30);
+  ASSERT_TRUE(pollAgain());
   EXPECT_EQ(changes, 0);
   paths.push_back("/dev/hidraw2");
-  RunFor(30);
+  ASSERT_TRUE(RunUntil([&] { return changes == 1; }));
+  ASSERT_TRUE(pollAgain());
   EXPECT_EQ(changes, 1);
   paths.erase(paths.begin());
-  RunFor(30);
+  ASSERT_TRUE(RunUntil([&] { return changes == 2; }));
+  ASSERT_TRUE(pollAgain());
   EXPECT_EQ(changes, 2);
 }
 

@@ -16,7 +16,10 @@ deb=${debs[0]}
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = kl709r-pc ] || fail "Package: $(field Package)"
-[ "$(field Version)" = 1.01 ] || fail "Version: $(field Version)"
+# The version the build was configured with (its one source is the top CMakeLists.txt).
+version=$(sed -n 's/.*kProgramVersion = "\(.*\)";.*/\1/p' "$build/generated/Version.h")
+[ -n "$version" ] || fail "no version in $build/generated/Version.h"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), expected $version"
 [[ $(field Section) =~ ^(science|electronics)$ ]] || fail "Section: $(field Section)"
 [ -n "$(field Maintainer)" ] && [ -n "$(field Description)" ] || fail "Maintainer/Description"
 depends=$(field Depends)

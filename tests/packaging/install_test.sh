@@ -35,10 +35,13 @@ for line in 'Type=Application' 'Exec=kl709r-pc' 'Icon=kl709r-pc' 'Categories=Uti
 done
 ! grep -qi '^Terminal=true' "$desktop" || fail "desktop entry asks for a terminal"
 
+version=$(sed -n 's/.*kProgramVersion = "\(.*\)";.*/\1/p' "$build/generated/Version.h")
 python3 - "$prefix/share/metainfo/kl709r-pc.metainfo.xml" \
-  "$prefix/share/icons/hicolor/scalable/apps/kl709r-pc.svg" <<'PY' || fail "metainfo or icon"
+  "$prefix/share/icons/hicolor/scalable/apps/kl709r-pc.svg" "$version" <<'PY' || fail "metainfo or icon"
 import sys, xml.etree.ElementTree as ET
 meta = ET.parse(sys.argv[1]).getroot()
+# The newest release is the version the program was built as.
+assert meta.find("releases/release").get("version") == sys.argv[3], sys.argv[3]
 assert meta.tag == "component" and meta.get("type") == "desktop-application", meta.tag
 for tag in ("id", "name", "summary", "description", "metadata_license"):
     assert meta.find(tag) is not None, tag

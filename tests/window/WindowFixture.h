@@ -102,8 +102,15 @@ class WindowTest : public ::testing::Test {
     return device->writtenReports();
   }
 
-  // Waits until the indicator's answers have been handled.
-  void settle() { Pump(150); }
+  // Waits until every report the indicator has sent has been handled, its answers to the
+  // commands that handling wrote included. Only the window writes commands, and only from a
+  // handler, so once nothing is queued and every report read is handled the link is quiet.
+  // For a single connection that never streams (plugIndicator() with rate 0).
+  [[nodiscard]] bool settle(const std::shared_ptr<kl::hid::VirtualHidDevice>& indicator) {
+    return WaitUntil([&] {
+      return indicator->reportsQueued() == 0 && form_->reportsHandled() == indicator->reportsRead();
+    });
+  }
 
   QTemporaryDir dir_;
   std::vector<std::shared_ptr<kl::hid::VirtualHidDevice>> plugged_;

@@ -11,6 +11,7 @@
 
 #include "WindowFixture.h"
 #include "device/protocol/Reports.h"
+#include "shell/core/LanguageTexts.h"
 #include "shell/ui/Colours.h"
 
 namespace kl::testing {
@@ -179,16 +180,23 @@ TEST_F(AcquisitionTest, ChoosingTheLogFileAppliesTheExtensionRuleAndStoresTheNam
   EXPECT_EQ(readFile("config.ini"), before);
 }
 
-TEST_F(AcquisitionTest, DemoIndicatorRecordsAHundredLinesASecondWithoutGaps) {
+// At "100 / s." every measurement report the indicator streams while recording is on becomes
+// one line, numbered without a gap.
+TEST_F(AcquisitionTest, DemoIndicatorRecordsEveryReportWithoutGaps) {
   form_->setClockHook(&kl::acquisition::ReadLocalClock);
   auto indicator = plugIndicator(100);
-  ASSERT_TRUE(WaitUntil([&] { return form_->LinkActive && form_->DeviceReady == 0xFF; }));
+  // Connected, with the configuration shown: from now on only measurements arrive.
+  ASSERT_TRUE(WaitUntil([&] {
+    return form_->LinkActive && form_->USBCOM_Status->text().contains(kl::shell::kVersionPrefix);
+  }));
+  ASSERT_EQ(form_->ComboBox_AcquistionTime->currentIndex(), 0);
   clickRecording();
-  Pump(2000);
+  const std::uint64_t handledBefore = form_->reportsHandled();
+  ASSERT_TRUE(WaitUntil([&] { return form_->Scheduler.recordCounter() >= 200; }, 60000));
+  const std::uint64_t handledWhileRecording = form_->reportsHandled() - handledBefore;
   clickRecording();
   const QList<QByteArray> lines = readFile("log.csv").split('\n');
-  ASSERT_GT(lines.size(), 150);
-  EXPECT_LT(lines.size(), 260);
+  EXPECT_EQ(std::uint64_t(lines.size() - 1), handledWhileRecording);
   EXPECT_TRUE(lines.last().isEmpty());
   const QRegularExpression format(
       "^\\d{1,2}-\\d{1,2}-\\d{4};\\d{1,2}:\\d{1,2}:\\d{1,2}:\\d{1,3};(\\d+);[^;]+;(HI|LO);(HI|LO);"

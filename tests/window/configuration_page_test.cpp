@@ -19,7 +19,7 @@ class ConfigurationPageTest : public WindowTest {
     indicator_ = plugIndicator();
     start();
     ASSERT_TRUE(WaitUntil([&] { return form_->DeviceReady == 0xFF; }));
-    settle();
+    ASSERT_TRUE(settle(indicator_));
     indicator_->clearWrittenReports();
   }
   DeviceConfig held() {
@@ -38,7 +38,7 @@ class ConfigurationPageTest : public WindowTest {
   }
   // Clicks a button with nothing written to the indicator before.
   void click(QPushButton* button) {
-    settle();
+    ASSERT_TRUE(settle(indicator_));
     indicator_->clearWrittenReports();
     QTest::mouseClick(button, Qt::LeftButton);
   }
@@ -127,7 +127,7 @@ TEST_F(ConfigurationPageTest, EachSaveSendsItsFrameAndThePageShowsWhatTheIndicat
                                   0x80, 0x3E, 0x01}));
   ASSERT_TRUE(WaitUntil(
       [&] { return form_->StatusBar->panelText(0) == "Parametry przekaznikow zapisane"; }));
-  settle();
+  ASSERT_TRUE(settle(indicator_));
   EXPECT_EQ(held().P2, -2.0f);
   EXPECT_EQ(form_->Edit_P2->text(), dec(QString("-2.") + QString(held().DecimalPlaces, '0')));
 
@@ -145,7 +145,7 @@ TEST_F(ConfigurationPageTest, EachSaveSendsItsFrameAndThePageShowsWhatTheIndicat
                                   0xA0, 0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC8, 0x42}));
   ASSERT_TRUE(WaitUntil(
       [&] { return form_->StatusBar->panelText(0) == "Konfiguracja pomiarow zapisana"; }));
-  settle();
+  ASSERT_TRUE(settle(indicator_));
   EXPECT_EQ(form_->DecimalPlaces, 2);
   EXPECT_EQ(form_->Edit_PHI->text(), dec("100.00"));
 
@@ -159,13 +159,13 @@ TEST_F(ConfigurationPageTest, EachSaveSendsItsFrameAndThePageShowsWhatTheIndicat
   // Others: applied by the indicator, no acknowledgement and no refresh.
   const QString panel0 = "Konfiguracja RS485 zapisana";
   ASSERT_TRUE(WaitUntil([&] { return form_->StatusBar->panelText(0) == panel0; }));
-  settle();
+  ASSERT_TRUE(settle(indicator_));
   indicator_->clearWrittenReports();
   form_->CheckBox_Beep->setChecked(false);
   form_->ComboBoxDisplay->setCurrentIndex(7);
   click(form_->Btn_SaveOthers);
   EXPECT_EQ(sentFrame(3), (Bytes{0x84, 0x00, 0x07}));
-  settle();
+  ASSERT_TRUE(settle(indicator_));
   EXPECT_EQ(held().LedBrightness, 7);
   EXPECT_EQ(form_->StatusBar->panelText(0), panel0);
   EXPECT_TRUE(indicator_->writtenReports().empty());
@@ -240,10 +240,10 @@ TEST_F(ConfigurationPageTest, FactoryResetOnlyAfterConfirmation) {
   EXPECT_EQ(sentFrame(1), Bytes{0x92});
   ASSERT_TRUE(
       WaitUntil([&] { return form_->StatusBar->panelText(0) == "Dane fabryczne przywrocone"; }));
-  settle();
+  ASSERT_TRUE(settle(indicator_));
   const DeviceConfig factory = kl::device::VirtualIndicatorModel::FactorySettings();
   EXPECT_EQ(form_->Edit_P1->text(),
-            QString::fromStdString(kl::numbers::FormatValue(
+            QString::fromStdString(kl::configuration::FormatValue(
                 factory.P1, std::uint8_t(factory.DecimalPlaces), form_->decimalSeparator())));
 }
 

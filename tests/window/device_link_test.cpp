@@ -103,7 +103,7 @@ TEST_F(DeviceLinkTest, CommandsNeedAKnownOutputReportLength) {
   auto indicator = plugIndicator();
   start();
   ASSERT_TRUE(WaitUntil([&] { return connected(); }));
-  settle();
+  ASSERT_TRUE(settle(indicator));
   indicator->clearWrittenReports();
   indicator->setOutputReportLength(std::nullopt);
   form_->Button_RefreshClick(nullptr);
@@ -121,7 +121,7 @@ TEST_F(DeviceLinkTest, AcknowledgementsShowTheirTextAndAskForTheConfiguration) {
   auto indicator = plugIndicator();
   start();
   ASSERT_TRUE(WaitUntil([&] { return connected(); }));
-  settle();
+  ASSERT_TRUE(settle(indicator));
   struct Case {
     std::uint8_t code;
     const char* text;
@@ -147,7 +147,7 @@ TEST_F(DeviceLinkTest, UnknownAndShortReportsChangeNothing) {
   auto indicator = plugIndicator();
   start();
   ASSERT_TRUE(WaitUntil([&] { return connected(); }));
-  settle();
+  ASSERT_TRUE(settle(indicator));
   indicator->clearWrittenReports();
   const QString status = form_->USBCOM_Status->text();
   const QString panel0 = form_->StatusBar->panelText(0);
@@ -167,7 +167,7 @@ TEST_F(DeviceLinkTest, ConfigurationReportReplacesTheWholeConnectionText) {
   auto indicator = plugIndicator();
   start();
   ASSERT_TRUE(WaitUntil([&] { return connected(); }));
-  settle();
+  ASSERT_TRUE(settle(indicator));
   Bytes report = configReport(indicator);
   for (auto [byte, ending] :
        {std::pair{std::uint8_t{0x64}, "ver.1"}, std::pair{std::uint8_t{0x00}, "ver.0"}}) {

@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "Version.h"
 #include "WindowFixture.h"
 #include "shell/core/LanguageTexts.h"
 
@@ -17,7 +18,7 @@ using StartupTest = WindowTest;
 
 TEST_F(StartupTest, FirstStartWithoutFilesShowsDefaults) {
   start();
-  EXPECT_EQ(form_->windowTitle(), "KL709R-PC v1.01");
+  EXPECT_EQ(form_->windowTitle(), QStringLiteral("KL709R-PC v") + kProgramVersion);
   EXPECT_EQ(form_->size(), QSize(570, 677));
   EXPECT_EQ(form_->ComboBoxLanguage->currentIndex(), 1);
   EXPECT_EQ(form_->LanguageName, "English");
@@ -58,7 +59,7 @@ TEST_F(StartupTest, MemoHoldsExactlyNineLines) {
   const QStringList lines = form_->Memo_Info->toPlainText().split('\n');
   ASSERT_EQ(lines.size(), 9);
   for (int blank : {0, 2, 4, 6}) EXPECT_EQ(lines[blank], " ");
-  EXPECT_EQ(lines[1], "KL709R-PC ver.:1.01");
+  EXPECT_EQ(lines[1], QStringLiteral("KL709R-PC ver.:") + kProgramVersion);
   EXPECT_TRUE(lines[3].startsWith(QString::fromUtf8("Oprogramowanie KL709R-PC służu")));
 }
 

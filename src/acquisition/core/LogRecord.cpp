@@ -104,7 +104,7 @@ std::string BuildLogRecord(const RecordColumns& columns, const LocalTimestamp& w
                    [&](std::string& out) { AppendNumbers<1>(out, {recordNumber}, ';'); });
   }
   AppendColumnOr(record, kMissingColumn, [&](std::string& out) {
-    out += kl::numbers::FormatValue(value, decimalPlaces, separator);
+    out += kl::configuration::FormatValue(value, decimalPlaces, separator);
     out += ';';
   });
   if (columns.outputs) {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace kl::numbers {
+namespace kl::configuration {
 
 // Used when the regional settings give no separator at all.
 inline constexpr std::string_view kFallbackSeparator = ".";
@@ -13,4 +13,4 @@ inline std::string_view EffectiveSeparator(std::string_view separator) {
   return separator.empty() ? kFallbackSeparator : separator;
 }
 
-}  // namespace kl::numbers
+}  // namespace kl::configuration

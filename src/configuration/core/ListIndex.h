@@ -3,7 +3,7 @@
 
 #include <optional>
 
-namespace kl::numbers {
+namespace kl::configuration {
 
 // The index of value in a list of count consecutive values starting at firstValue; nullopt
 // when the list does not hold it (a value the indicator reports outside its lists).
@@ -13,4 +13,4 @@ constexpr std::optional<int> ListIndexOf(int value, int firstValue, int count) {
   return static_cast<int>(index);
 }
 
-}  // namespace kl::numbers
+}  // namespace kl::configuration

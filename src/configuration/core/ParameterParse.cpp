@@ -17,7 +17,7 @@
 
 #include "configuration/core/DecimalSeparator.h"
 
-namespace kl::numbers {
+namespace kl::configuration {
 namespace {
 
 // Powers of ten of the first significant digit beyond which the result is known without
@@ -157,4 +157,4 @@ float ClampParameter(float value) {
   return value;
 }
 
-}  // namespace kl::numbers
+}  // namespace kl::configuration

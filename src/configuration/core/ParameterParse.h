@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace kl::numbers {
+namespace kl::configuration {
 
 inline constexpr float kParameterMin = -99999.0f;
 inline constexpr float kParameterMax = 999999.0f;
@@ -22,4 +22,4 @@ std::optional<float> ParseParameterText(std::string_view text, std::string_view 
 // Silent limit to kParameterMin ... kParameterMax (NaN is left as it is).
 float ClampParameter(float value);
 
-}  // namespace kl::numbers
+}  // namespace kl::configuration

@@ -15,7 +15,7 @@
 
 #include "configuration/core/DecimalSeparator.h"
 
-namespace kl::numbers {
+namespace kl::configuration {
 namespace {
 
 constexpr int kExpansionDigits = 18;
@@ -157,4 +157,4 @@ std::string FormatVersion(std::int8_t versionHundredths, std::string_view separa
   return out;
 }
 
-}  // namespace kl::numbers
+}  // namespace kl::configuration

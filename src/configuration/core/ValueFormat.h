@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kl::numbers {
+namespace kl::configuration {
 
 // The most decimals ever written: the program keeps its decimal places in one byte, and a
 // larger request is written with this many. For a float nothing is lost: its six significant
@@ -28,4 +28,4 @@ float FirmwareVersionValue(std::int8_t versionHundredths);
 // dropped: the firmware version byte 101 gives "1.01", 120 "1.2", 100 "1", -1 "-0.01".
 std::string FormatVersion(std::int8_t versionHundredths, std::string_view separator);
 
-}  // namespace kl::numbers
+}  // namespace kl::configuration

@@ -22,7 +22,7 @@ constexpr int kFirstModbusAddress = 1;
 // Selects the entry of value in a list of consecutive values from firstValue; a value the
 // list does not hold leaves it as it was.
 void selectValue(QComboBox* list, int value, int firstValue = 0) {
-  if (const auto index = kl::numbers::ListIndexOf(value, firstValue, list->count())) {
+  if (const auto index = kl::configuration::ListIndexOf(value, firstValue, list->count())) {
     list->setCurrentIndex(*index);
   }
 }
@@ -56,7 +56,7 @@ void TForm1::ShowConfiguration(const DeviceConfig& config) {
 bool TForm1::ReadParameter(QLineEdit* field, float& value) {
   setFieldColour(field, palette().color(QPalette::Base));
   const std::optional<float> parsed =
-      kl::numbers::ParseParameterText(field->text().toStdString(), decimalSeparator());
+      kl::configuration::ParseParameterText(field->text().toStdString(), decimalSeparator());
   if (!parsed) {
     setFieldColour(field, kl::ui::kColourOffRed);
     using kl::shell::kMessageBoxBadParam;
@@ -65,7 +65,7 @@ bool TForm1::ReadParameter(QLineEdit* field, float& value) {
                    Translate(kMessageBoxBadParam), QMessageBox::Ok, QMessageBox::Ok);
     return false;
   }
-  value = kl::numbers::ClampParameter(*parsed);
+  value = kl::configuration::ClampParameter(*parsed);
   field->setText(formatValue(value));
   return true;
 }

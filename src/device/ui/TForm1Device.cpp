@@ -109,7 +109,7 @@ void TForm1::DeviceDataReceived(kl::hid::HidDevice*, std::uint8_t,
 
 void TForm1::configurationReceived(const DeviceConfig& config) {
   USBCOM_Status->setText(connectedTextWithVersion(config.Version));
-  FirmwareVersion = kl::numbers::FirmwareVersionValue(config.Version);
+  FirmwareVersion = kl::configuration::FirmwareVersionValue(config.Version);
   lastConfig_ = config;
   ShowConfiguration(config);
   TabSheet_Trend->setThresholds({true, config.P1, config.P2, config.P3H});

@@ -125,6 +125,11 @@ std::uint64_t VirtualHidDevice::reportsRead() const {
   return state_->reportsRead;
 }
 
+std::size_t VirtualHidDevice::reportsQueued() const {
+  std::lock_guard lock(mutex_);
+  return state_->pending.size();
+}
+
 void VirtualHidDevice::setPresent(bool present) {
   {
     std::lock_guard lock(mutex_);

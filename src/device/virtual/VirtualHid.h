@@ -55,6 +55,8 @@ class VirtualHidDevice {
   void clearWrittenReports();
   // Input reports handed out by read() so far (injected, replies and measurements).
   std::uint64_t reportsRead() const;
+  // Input reports queued and not yet read.
+  std::size_t reportsQueued() const;
 
   // The simulated instrument (settings, last measurement). Lock with modelMutex(), and call
   // no other method of this device while holding it.

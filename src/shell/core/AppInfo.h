@@ -1,10 +1,9 @@
 #pragma once
-// Fixed facts about the program itself, kept in one place.
+// Fixed facts about the program itself, kept in one place. The version comes from the build.
+
+#include "Version.h"
 
 namespace kl {
-
-// Shown in the window caption and on the Info tab.
-inline constexpr const char* kProgramVersion = "1.01";
 
 // The maker's lines on the Info tab. Neutral placeholders: they name no real company.
 inline constexpr const char* kMakerName = "Producent wskaźnika KL709R";

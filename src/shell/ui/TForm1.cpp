@@ -30,6 +30,7 @@ TForm1::TForm1(kl::shell::AppPaths paths, std::unique_ptr<kl::hid::HidController
       DeviceDataReceived(device, reportId, data);
       profileReportReceived(data);  // after the handling above, which may ask for the config
     });
+    ++reportsHandled_;
   });
   readDecimalSeparator();
   buildWindow();
@@ -169,7 +170,8 @@ void TForm1::readDecimalSeparator() {
 }
 
 QString TForm1::formatValue(double value) const {
-  return QString::fromStdString(kl::numbers::FormatValue(value, DecimalPlaces, decimalSeparator_));
+  return QString::fromStdString(
+      kl::configuration::FormatValue(value, DecimalPlaces, decimalSeparator_));
 }
 
 void TForm1::setFieldColour(QLineEdit* field, const QColor& colour) {

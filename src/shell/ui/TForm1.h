@@ -2,6 +2,17 @@
 // The program's one window. Every control, the start-up and shutdown sequence, and every
 // handler of the user's actions, the display timer and the HID layer are members of TForm1;
 // the handlers wire controls to the widget-free logic of each subsystem.
+//
+// Each section below is defined in its subsystem's ui/ folder:
+//   Start-up and shutdown, guards, message boxes   src/shell/ui/TForm1.cpp
+//   Building the controls                          src/shell/ui/TForm1Layout.cpp
+//   Language texts                                 src/shell/ui/TForm1Language.cpp
+//   Device link                                    src/device/ui/TForm1Device.cpp
+//   Live view (the display tick)                   src/liveview/ui/TForm1Display.cpp
+//   Configuration page                             src/configuration/ui/TForm1Configuration.cpp
+//   Configuration profiles                         src/configuration/ui/TForm1Profiles.cpp
+//   Acquisition                                    src/acquisition/ui/TForm1Acquisition.cpp
+//   Trend tab                                      src/trend/ui/TForm1Trend.cpp
 
 #include <QDateTime>
 #include <QMessageBox>
@@ -80,27 +91,27 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   void setClockHook(ClockHook hook) { Recording.setClock(std::move(hook)); }
   void setProfileFileHook(ProfileFileHook hook) { profileFile_ = std::move(hook); }
 
-  // ---- Start-up and shutdown
+  // ---- Start-up and shutdown (shell/ui/TForm1.cpp)
   void FormCreate(QObject* sender);
   void FormClose(QObject* sender);
 
-  // ---- Language texts
+  // ---- Language texts (shell/ui/TForm1Language.cpp)
   QString Translate(const char* key, const char* fallback) const;
   QString Translate(const kl::shell::TextKey& text) const;
   void ApplyLanguage();
   void ComboBoxLanguageChange(QObject* sender);
 
-  // ---- Device link
+  // ---- Device link (device/ui/TForm1Device.cpp)
   void JvHidDeviceController1DeviceChange(QObject* sender);
   void SendCommand(const std::uint8_t* frame, std::size_t length);
   void Button_RefreshClick(QObject* sender);
   void DeviceDataReceived(kl::hid::HidDevice* device, std::uint8_t reportId,
                           std::span<const std::uint8_t> data);
 
-  // ---- Live view
+  // ---- Live view (liveview/ui/TForm1Display.cpp)
   void DisplayTimerTimer(QObject* sender);
 
-  // ---- Configuration page
+  // ---- Configuration page (configuration/ui/TForm1Configuration.cpp)
   void ShowConfiguration(const kl::device::DeviceConfig& config);
   // The field's value, clamped and re-formatted; false after a rejection (already shown).
   bool ReadParameter(QLineEdit* field, float& value);
@@ -117,7 +128,7 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   void Action_ProfileLoadClick(QObject* sender);
   kl::ui::ProfileDialog* profileDialog() const;
 
-  // ---- Acquisition
+  // ---- Acquisition (acquisition/ui/TForm1Acquisition.cpp)
   void AcquisitionTick();
   void Checkbox_DIN1Click(QObject* sender);
   void Checkbox_AcquistionClick(QObject* sender);
@@ -157,6 +168,8 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   int applyLanguageRuns() const { return applyLanguageRuns_; }
   // Input reports dropped since the indicator was connected, because the window stalled.
   std::uint64_t lostReports() const { return Link.lostReports(); }
+  // Input reports whose handling has finished since the window was created.
+  std::uint64_t reportsHandled() const { return reportsHandled_; }
 
   // ---- Controls (objectName = member name)
   // Top strip
@@ -294,17 +307,35 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   void changeEvent(QEvent* event) override;
 
  private:
+  // ---- Start-up and shutdown (shell/ui/TForm1.cpp)
+  void connectHandlers();
+  void readSettings();
+  void writeSettings();
+  void readDecimalSeparator();
+  QString formatValue(double value) const;
+  void setFieldColour(QLineEdit* field, const QColor& colour);
+  // Runs a handler; an exception that escapes it is shown and the program goes on.
+  template <typename F>
+  void guarded(F&& handler);
+  void showException(const QString& message);
+  QMessageBox::StandardButton showMessageBox(QMessageBox::Icon icon, const QString& title,
+                                             const QString& text,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton);
+
+  // ---- Building the controls (shell/ui/TForm1Layout.cpp)
   void buildWindow();
   void buildTopStrip();
   void buildMeasureTab();
   void buildSettingsTab();
   void buildInfoTab();
-  void buildTrendTab();
-  void applyTrendLanguage();
-  void connectHandlers();
+
+  // ---- Language texts (shell/ui/TForm1Language.cpp)
   void applyTextTo(QWidget* control, const QString& text, int target);
   QString connectionText() const;
   QString connectedTextWithVersion(std::int8_t versionHundredths) const;
+
+  // ---- Device link (device/ui/TForm1Device.cpp)
   void showConnected();
   void showNotConnected();
   // What the link reports (IndicatorLinkObserver).
@@ -317,13 +348,11 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   void reportsLost(const kl::hid::DeliveredReportInfo& info) override;
   void noteLostReports(const kl::hid::DeliveredReportInfo& info);
   void showLostReports();
-  void requestConfiguration();
-  void readDecimalSeparator();
-  QString formatValue(double value) const;
-  void setFieldColour(QLineEdit* field, const QColor& colour);
+
+  // ---- Acquisition (acquisition/ui/TForm1Acquisition.cpp)
   void showLogFailure();
-  void readSettings();
-  void writeSettings();
+
+  // ---- Configuration profiles (configuration/ui/TForm1Profiles.cpp)
   void buildProfileControls(QWidget* group);
   void applyProfileTexts();
   QString chooseProfileFile(bool forSaving);
@@ -334,15 +363,9 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   void sendProfileFrames();
   void finishProfileWrite();
 
-  // Runs a handler; an exception that escapes it is shown and the program goes on.
-  template <typename F>
-  void guarded(F&& handler);
-  void showException(const QString& message);
-
-  QMessageBox::StandardButton showMessageBox(QMessageBox::Icon icon, const QString& title,
-                                             const QString& text,
-                                             QMessageBox::StandardButtons buttons,
-                                             QMessageBox::StandardButton defaultButton);
+  // ---- Trend tab (trend/ui/TForm1Trend.cpp)
+  void buildTrendTab();
+  void applyTrendLanguage();
 
   kl::shell::AppPaths paths_;
   std::unique_ptr<kl::shell::LanguageFile> LanguageFile_;
@@ -360,6 +383,7 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   QPointer<kl::ui::ProfileDialog> profileDialog_;
   QTimer* profileTimer_ = nullptr;
   ProfileFileHook profileFile_;
+  std::uint64_t reportsHandled_ = 0;
   MessageBoxHook messageBox_;
   SaveDialogHook saveDialog_;
 };

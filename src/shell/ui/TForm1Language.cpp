@@ -40,7 +40,8 @@ QString TForm1::connectionText() const {
 QString TForm1::connectedTextWithVersion(std::int8_t versionHundredths) const {
   using namespace kl::shell;
   return Translate(kUsbStatusConnect) + QString::fromLatin1(kVersionPrefix) +
-         QString::fromStdString(kl::numbers::FormatVersion(versionHundredths, decimalSeparator_));
+         QString::fromStdString(
+             kl::configuration::FormatVersion(versionHundredths, decimalSeparator_));
 }
 
 void TForm1::applyTextTo(QWidget* control, const QString& text, int target) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Version.h"
 #include "shell/core/CommandLine.h"
 
 namespace kl::shell {
@@ -94,7 +95,7 @@ TEST(BadOptions, LongArgumentIsShortened) {
 }
 
 TEST(Texts, VersionAndUsage) {
-  EXPECT_EQ(VersionText(), "kl709r-pc 1.01\n");
+  EXPECT_EQ(VersionText(), std::string("kl709r-pc ") + kProgramVersion + "\n");
   const std::string usage = UsageText();
   for (const char* option : {"--demo", "--help", "-h", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
