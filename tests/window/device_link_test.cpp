@@ -227,7 +227,7 @@ TEST_F(DeviceLinkTest, AQuickReplugThatRaisesNoChangeStillReconnects) {
   auto indicator = plugIndicator(100);
   start();
   ASSERT_TRUE(WaitUntil([&] { return connected() && form_->LinkActive; }));
-  settle();
+  ASSERT_TRUE(settle(indicator));
   indicator->clearWrittenReports();
   indicator->setPresent(false);  // behind the controller's back
   indicator->setPresent(true);
@@ -244,7 +244,7 @@ TEST_F(DeviceLinkTest, ReportsLostWhileTheWindowStalledAreCountedAndShown) {
   auto indicator = plugIndicator();
   start();
   ASSERT_TRUE(WaitUntil([&] { return form_->USBCOM_Status->text().contains("ver."); }));
-  settle();
+  ASSERT_TRUE(settle(indicator));
   constexpr std::size_t kOver = 250;
   const std::size_t total = kl::hid::kMaxQueuedReports + kOver;
   const std::uint64_t readBefore = indicator->reportsRead();

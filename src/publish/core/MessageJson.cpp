@@ -164,7 +164,7 @@ std::string ConfigJson(const device::DeviceConfig& config) {
   std::string out = "{";
   out.reserve(320);
   AppendName(out, "version");
-  AppendJsonNumber(out, numbers::FirmwareVersionValue(config.Version));
+  AppendJsonNumber(out, configuration::FirmwareVersionValue(config.Version));
   AppendName(out, "ledBrightness");
   AppendInteger(out, config.LedBrightness);
   AppendName(out, "beep");

@@ -22,6 +22,6 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args);
 std::string PrintableArgument(std::string_view arg);
 
 std::string UsageText();    // several lines, ends in a newline
-std::string VersionText();  // "kl709r-pc 1.01\n"
+std::string VersionText();  // "kl709r-pc <version>\n"
 
 }  // namespace kl::shell
