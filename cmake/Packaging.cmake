@@ -16,6 +16,7 @@
 #                                                    indicator's hidraw node
 #   /etc/kl709r-pc/log.ini                           the service's settings; below the prefix
 #                                                    (etc/kl709r-pc) for any prefix but /usr
+#   share/doc/kl709r-pc/copyright                    the licence, GPL-3.0-or-later
 # config.ini is not installed: the program writes it in the user's configuration folder.
 
 set(KL_PACKAGE_NAME kl709r-pc)
@@ -31,6 +32,8 @@ configure_file(${KL_PACKAGING_DIR}/${KL_PACKAGE_NAME}.metainfo.xml.in
                ${KL_GENERATED_DIR}/${KL_PACKAGE_NAME}.metainfo.xml @ONLY)
 install(FILES ${KL_GENERATED_DIR}/${KL_PACKAGE_NAME}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The program is licensed under the GPL, version 3 or later (LICENSE holds the full text).
+install(FILES ${KL_PACKAGING_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${KL_PACKAGE_NAME})
 # udev reads rules from <prefix>/lib/udev/rules.d (not from the multiarch library folder).
 install(FILES ${KL_PACKAGING_DIR}/udev/70-kl709r.rules ${KL_PACKAGING_DIR}/udev/70-kl709r-log.rules
         DESTINATION lib/udev/rules.d)
@@ -54,6 +57,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${KL_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "KL709R-PC developers")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "companion program for the KL709R panel indicator")
 # The body below the summary line; cpack indents it and marks the empty line as a paragraph.

@@ -47,6 +47,7 @@ for tag in ("id", "name", "summary", "description", "metadata_license"):
     assert meta.find(tag) is not None, tag
 assert meta.find("launchable").text == "kl709r-pc.desktop"
 assert meta.find("provides/binary").text == "kl709r-pc"
+assert meta.find("project_license").text == "GPL-3.0-or-later"
 svg = ET.parse(sys.argv[2]).getroot()
 assert svg.tag == "{http://www.w3.org/2000/svg}svg", svg.tag
 PY
@@ -66,4 +67,5 @@ grep -v '^#' "$prefix/lib/udev/rules.d/70-kl709r-log.rules" |
   grep -q 'GROUP="kl709r", MODE="0660"' || fail "service rule group or mode"
 grep -q '^ExecStart=/usr/bin/kl709r-log --config /etc/kl709r-pc/log.ini$' \
   "$prefix/lib/systemd/system/kl709r-log.service" || fail "service ExecStart"
+grep -qx 'License: GPL-3.0-or-later' "$prefix/share/doc/kl709r-pc/copyright" || fail "licence not stated"
 echo "install tree complete: $prefix"
