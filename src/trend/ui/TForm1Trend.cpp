@@ -17,7 +17,7 @@ void TForm1::buildTrendTab() {
   };
   context.format = [this](double value, int decimals) {
     const unsigned places = decimals < 0 ? DecimalPlaces : static_cast<unsigned>(decimals);
-    return QString::fromStdString(kl::numbers::FormatValue(value, places, decimalSeparator()));
+    return QString::fromStdString(kl::configuration::FormatValue(value, places, decimalSeparator()));
   };
   TabSheet_Trend =
       new kl::trend::TrendTab(context, [this] { return Checkbox_Display_mVuA->isChecked(); });
