@@ -28,7 +28,7 @@ class ProfileTest : public WindowTest {
     start();
     form_->setProfileFileHook([this](bool) { return fileName_; });
     ASSERT_TRUE(WaitUntil([&] { return form_->USBCOM_Status->text().contains("ver."); }));
-    settle();
+    ASSERT_TRUE(settle(indicator_));
   }
   DeviceConfig indicatorConfig() {
     std::lock_guard lock(indicator_->modelMutex());
@@ -40,7 +40,7 @@ class ProfileTest : public WindowTest {
       indicator_->model().setConfig(config);
     }
     form_->Button_RefreshClick(nullptr);
-    settle();
+    ASSERT_TRUE(settle(indicator_));
   }
   // A configuration unlike the factory one in every group, with floats that have no short
   // decimal form.

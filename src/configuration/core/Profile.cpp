@@ -19,8 +19,8 @@ namespace kl::profile {
 
 namespace {
 
-constexpr double kFloatMin = numbers::kParameterMin;
-constexpr double kFloatMax = numbers::kParameterMax;
+constexpr double kFloatMin = configuration::kParameterMin;
+constexpr double kFloatMax = configuration::kParameterMax;
 
 // Top lines of a written profile: what the less obvious values mean.
 constexpr std::string_view kHeader =
@@ -319,7 +319,7 @@ bool WriteProfileFile(const std::filesystem::path& file, std::string_view text) 
 }
 
 std::string FirmwareText(std::int8_t versionHundredths) {
-  return numbers::FormatVersion(versionHundredths, ".");
+  return configuration::FormatVersion(versionHundredths, ".");
 }
 
 std::string NowIso8601() {
