@@ -121,7 +121,7 @@ void Recorder::configurationReceived(const device::DeviceConfig& config) {
     decimalPlacesChoice_ = config.DecimalPlaces;
   }
   decimalPlaces_ = static_cast<unsigned>(decimalPlacesChoice_);
-  const std::string firmware = numbers::FormatVersion(config.Version, ".");
+  const std::string firmware = configuration::FormatVersion(config.Version, ".");
   if (firmware == status_.firmware) return;
   status_.firmware = firmware;
   emitEvent(false, "indicator firmware " + firmware);
@@ -140,7 +140,7 @@ void Recorder::measurementReceived(const device::Measurement& m) {
   if (!outcome.recorded) return;
   if (outcome.written) {
     status_.lastValue =
-        numbers::FormatValue(m.sample.Value, decimalPlaces_, settings_.decimalSeparator);
+        configuration::FormatValue(m.sample.Value, decimalPlaces_, settings_.decimalSeparator);
   }
   fileOutcome(outcome);
   followFileState();
