@@ -132,8 +132,8 @@ TEST(LoggerOptions, RefusedValuesGiveOneLineNamingTheArgument) {
 
 TEST(LoggerOptions, HelpListsEveryOptionOfTheTable) {
   const std::string usage = LoggerUsage();
-  for (const OptionSpec& spec : OptionTable()) {
-    EXPECT_NE(usage.find(std::string(spec.name)), std::string::npos) << spec.name;
+  for (const OptionInfo& info : OptionTable()) {
+    EXPECT_NE(usage.find(std::string(info.name)), std::string::npos) << info.name;
   }
   EXPECT_EQ(LoggerVersion(), "kl709r-log 1.01\n");
 }

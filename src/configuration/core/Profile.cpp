@@ -50,20 +50,20 @@ FloatRead ParseFloat(std::string_view text, float& value) {
   return FloatRead::Ok;
 }
 
-std::string RangeText(const ParameterSpec& spec) {
-  if (spec.parameter == Parameter::Baud) {
+std::string RangeText(const ParameterInfo& info) {
+  if (info.parameter == Parameter::Baud) {
     std::string list;
     for (const int rate : kBaudRates) list += (list.empty() ? "" : ", ") + std::to_string(rate);
     return "one of " + list;
   }
-  return ValueText(spec.parameter, spec.min) + " ... " + ValueText(spec.parameter, spec.max);
+  return ValueText(info.parameter, info.min) + " ... " + ValueText(info.parameter, info.max);
 }
 
 // One value of the file into `value`; a problem when it is not a number of the right kind or
 // lies outside the indicator's range (value is still set in that case when it is a number).
-std::optional<ProfileProblem::Kind> ReadValue(const ParameterSpec& spec, std::string_view text,
+std::optional<ProfileProblem::Kind> ReadValue(const ParameterInfo& info, std::string_view text,
                                               double& value) {
-  if (spec.isFloat) {
+  if (info.isFloat) {
     float f = 0;
     switch (ParseFloat(text, f)) {
       case FloatRead::NotANumber:
@@ -79,13 +79,13 @@ std::optional<ProfileProblem::Kind> ReadValue(const ParameterSpec& spec, std::st
     const std::optional<double> whole = ParseWhole(text);
     if (!whole) return ProfileProblem::Kind::NotANumber;
     value = *whole;
-    if (spec.parameter == Parameter::Baud) {
+    if (info.parameter == Parameter::Baud) {
       const auto rate = std::find(kBaudRates.begin(), kBaudRates.end(), *whole);
       if (rate == kBaudRates.end()) return ProfileProblem::Kind::OutOfRange;
       value = static_cast<double>(rate - kBaudRates.begin());
     }
   }
-  if (!InRange(spec.parameter, value)) return ProfileProblem::Kind::OutOfRange;
+  if (!InRange(info.parameter, value)) return ProfileProblem::Kind::OutOfRange;
   return std::nullopt;
 }
 
@@ -100,7 +100,7 @@ std::string Storable(std::string_view text) {
 
 }  // namespace
 
-const std::array<ParameterSpec, kParameterCount> kParameters{{
+const std::array<ParameterInfo, kParameterCount> kParameters{{
     {Parameter::P1, "P1", Group::Relay, true, kFloatMin, kFloatMax},
     {Parameter::P2, "P2", Group::Relay, true, kFloatMin, kFloatMax},
     {Parameter::P3H, "P3H", Group::Relay, true, kFloatMin, kFloatMax},
@@ -118,7 +118,7 @@ const std::array<ParameterSpec, kParameterCount> kParameters{{
     {Parameter::Led, "LED", Group::Other, false, 0, 9},
 }};
 
-const ParameterSpec& SpecOf(Parameter parameter) {
+const ParameterInfo& InfoOf(Parameter parameter) {
   return kParameters[static_cast<std::size_t>(parameter)];
 }
 
@@ -167,16 +167,16 @@ device::DeviceConfig ConfigWith(const device::DeviceConfig& base, const Values& 
 }
 
 bool InRange(Parameter parameter, double value) {
-  const ParameterSpec& spec = SpecOf(parameter);
-  if (!std::isfinite(value) || value < spec.min || value > spec.max) return false;
-  return spec.isFloat || value == std::floor(value);
+  const ParameterInfo& info = InfoOf(parameter);
+  if (!std::isfinite(value) || value < info.min || value > info.max) return false;
+  return info.isFloat || value == std::floor(value);
 }
 
 std::vector<Parameter> Differences(const Values& a, const Values& b) {
   std::vector<Parameter> differing;
-  for (const ParameterSpec& spec : kParameters) {
-    const auto i = static_cast<std::size_t>(spec.parameter);
-    if (!(a[i] == b[i])) differing.push_back(spec.parameter);
+  for (const ParameterInfo& info : kParameters) {
+    const auto i = static_cast<std::size_t>(info.parameter);
+    if (!(a[i] == b[i])) differing.push_back(info.parameter);
   }
   return differing;
 }
@@ -185,7 +185,7 @@ std::vector<Group> GroupsOf(const std::vector<Parameter>& parameters) {
   std::vector<Group> groups;
   for (const Group group : kGroupOrder) {
     if (std::any_of(parameters.begin(), parameters.end(),
-                    [group](Parameter p) { return SpecOf(p).group == group; })) {
+                    [group](Parameter p) { return InfoOf(p).group == group; })) {
       groups.push_back(group);
     }
   }
@@ -193,8 +193,8 @@ std::vector<Group> GroupsOf(const std::vector<Parameter>& parameters) {
 }
 
 std::string ValueText(Parameter parameter, double value) {
-  const ParameterSpec& spec = SpecOf(parameter);
-  if (spec.isFloat) {
+  const ParameterInfo& info = InfoOf(parameter);
+  if (info.isFloat) {
     if (std::isnan(value)) return "nan";
     char buffer[64];
     // Without a format, to_chars gives the shortest text that reads back to the same float.
@@ -231,9 +231,9 @@ std::string Describe(const ProfileProblem& problem) {
     case Kind::NotANumber:
       return place + "\"" + problem.value + "\" is not a number of this kind";
     case Kind::OutOfRange:
-      for (const ParameterSpec& spec : kParameters) {
-        if (problem.key == spec.key) {
-          return place + problem.value + " is outside the indicator's range " + RangeText(spec);
+      for (const ParameterInfo& info : kParameters) {
+        if (problem.key == info.key) {
+          return place + problem.value + " is outside the indicator's range " + RangeText(info);
         }
       }
       return place + problem.value + " is outside the indicator's range";
@@ -250,28 +250,28 @@ ProfileReading ParseProfile(std::string_view text) {
     return reading;
   }
   Profile profile;
-  for (const ParameterSpec& spec : kParameters) {
+  for (const ParameterInfo& info : kParameters) {
     const shell::IniEntry* found = nullptr;
     for (const shell::IniEntry& entry : *entries) {
-      if (!shell::iniNamesEqual(entry.name, spec.key)) continue;
+      if (!shell::iniNamesEqual(entry.name, info.key)) continue;
       if (found) {
-        reading.damage = ProfileProblem{Kind::RepeatedKey, entry.line, spec.key, entry.value};
+        reading.damage = ProfileProblem{Kind::RepeatedKey, entry.line, info.key, entry.value};
         return reading;
       }
       found = &entry;
     }
     if (!found) {
-      reading.damage = ProfileProblem{Kind::MissingKey, 0, spec.key, {}};
+      reading.damage = ProfileProblem{Kind::MissingKey, 0, info.key, {}};
       return reading;
     }
-    const auto i = static_cast<std::size_t>(spec.parameter);
+    const auto i = static_cast<std::size_t>(info.parameter);
     profile.lines[i] = found->line;
-    const auto problem = ReadValue(spec, found->value, profile.values[i]);
+    const auto problem = ReadValue(info, found->value, profile.values[i]);
     if (problem == Kind::NotANumber) {
-      reading.damage = ProfileProblem{Kind::NotANumber, found->line, spec.key, found->value};
+      reading.damage = ProfileProblem{Kind::NotANumber, found->line, info.key, found->value};
       return reading;
     }
-    if (problem) reading.outOfRange.push_back({*problem, found->line, spec.key, found->value});
+    if (problem) reading.outOfRange.push_back({*problem, found->line, info.key, found->value});
   }
   for (const shell::IniEntry& entry : *entries) {
     if (shell::iniNamesEqual(entry.name, "Firmware")) profile.firmware = entry.value;
@@ -305,10 +305,10 @@ std::string ProfileText(const Values& values, std::string_view firmware, std::st
   text = shell::iniWithKey(text, kProfileSection, "Firmware", Storable(firmware));
   text = shell::iniWithKey(text, kProfileSection, "Saved", Storable(saved));
   text = shell::iniWithKey(text, kProfileSection, "Comment", Storable(comment));
-  for (const ParameterSpec& spec : kParameters) {
+  for (const ParameterInfo& info : kParameters) {
     text = shell::iniWithKey(
-        text, kProfileSection, spec.key,
-        ValueText(spec.parameter, values[static_cast<std::size_t>(spec.parameter)]));
+        text, kProfileSection, info.key,
+        ValueText(info.parameter, values[static_cast<std::size_t>(info.parameter)]));
   }
   return text;
 }

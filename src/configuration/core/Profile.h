@@ -63,7 +63,7 @@ enum class Group { Relay, Measurement, Rs485, Other };
 inline constexpr std::array<Group, 4> kGroupOrder{Group::Relay, Group::Measurement, Group::Rs485,
                                                   Group::Other};
 
-struct ParameterSpec {
+struct ParameterInfo {
   Parameter parameter;
   const char* key;  // the key in the file: the name the settings tab shows
   Group group;
@@ -71,8 +71,8 @@ struct ParameterSpec {
   double min, max;  // what the indicator takes, inclusive (for BAUD: the rate's list index)
 };
 // One row per parameter, in the order of Parameter.
-extern const std::array<ParameterSpec, kParameterCount> kParameters;
-const ParameterSpec& SpecOf(Parameter parameter);
+extern const std::array<ParameterInfo, kParameterCount> kParameters;
+const ParameterInfo& InfoOf(Parameter parameter);
 
 // The RS485 rates by list index, as the settings tab lists them.
 inline constexpr std::array<int, 5> kBaudRates{9600, 19200, 38400, 57600, 115200};

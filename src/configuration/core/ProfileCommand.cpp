@@ -35,7 +35,7 @@ std::string DifferenceLines(const Values& indicator, const Values& profile) {
   std::string lines;
   for (const Parameter p : Differences(indicator, profile)) {
     const auto i = static_cast<std::size_t>(p);
-    lines += std::string(SpecOf(p).key) + " " + ValueText(p, indicator[i]) + " -> " +
+    lines += std::string(InfoOf(p).key) + " " + ValueText(p, indicator[i]) + " -> " +
              ValueText(p, profile[i]) + "\n";
   }
   return lines;
@@ -153,7 +153,7 @@ void ProfileCommand::writerStep() {
     case Outcome::Mismatch: {
       std::string names;
       for (const Parameter p : writer_->mismatches()) {
-        names += (names.empty() ? "" : ", ") + std::string(SpecOf(p).key);
+        names += (names.empty() ? "" : ", ") + std::string(InfoOf(p).key);
       }
       finish(kExitDifferent, "parameters that do not match after writing: " + names + "\n");
       return;

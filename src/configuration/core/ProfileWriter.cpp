@@ -15,7 +15,7 @@ std::vector<std::uint8_t> Frame(const device::CommandFrame& frame, std::size_t l
 // True when the reported values of the group are the wanted ones.
 bool GroupHolds(Group group, const Values& reported, const Values& wanted) {
   for (const Parameter p : Differences(reported, wanted)) {
-    if (SpecOf(p).group == group) return false;
+    if (InfoOf(p).group == group) return false;
   }
   return true;
 }

@@ -34,7 +34,7 @@ const QColor& ProfileDialog::outOfRangeColour() {
 
 QString ParameterNames(const std::vector<Parameter>& parameters) {
   QStringList names;
-  for (const Parameter p : parameters) names << QString::fromLatin1(kl::profile::SpecOf(p).key);
+  for (const Parameter p : parameters) names << QString::fromLatin1(kl::profile::InfoOf(p).key);
   return names.join(QStringLiteral(", "));
 }
 
@@ -117,26 +117,26 @@ ProfileDialog::ProfileDialog(Translator translate, const kl::profile::ProfileRea
 
 QString ProfileDialog::valueText(Parameter parameter, double value) const {
   QString text = QString::fromStdString(kl::profile::ValueText(parameter, value));
-  if (kl::profile::SpecOf(parameter).isFloat) text.replace(QLatin1Char('.'), separator_);
+  if (kl::profile::InfoOf(parameter).isFloat) text.replace(QLatin1Char('.'), separator_);
   return text;
 }
 
 void ProfileDialog::fillTable() {
   const kl::profile::Values& wanted = reading_.profile->values;
   const auto differing = kl::profile::Differences(indicator_, wanted);
-  for (const auto& spec : kl::profile::kParameters) {
-    const int row = static_cast<int>(spec.parameter);
-    const auto i = static_cast<std::size_t>(spec.parameter);
-    auto* name = new QTableWidgetItem(QString::fromLatin1(spec.key));
-    auto* have = new QTableWidgetItem(valueText(spec.parameter, indicator_[i]));
-    auto* want = new QTableWidgetItem(valueText(spec.parameter, wanted[i]));
+  for (const auto& info : kl::profile::kParameters) {
+    const int row = static_cast<int>(info.parameter);
+    const auto i = static_cast<std::size_t>(info.parameter);
+    auto* name = new QTableWidgetItem(QString::fromLatin1(info.key));
+    auto* have = new QTableWidgetItem(valueText(info.parameter, indicator_[i]));
+    auto* want = new QTableWidgetItem(valueText(info.parameter, wanted[i]));
     const bool differs =
-        std::find(differing.begin(), differing.end(), spec.parameter) != differing.end();
+        std::find(differing.begin(), differing.end(), info.parameter) != differing.end();
     for (QTableWidgetItem* item : {name, have, want}) {
       if (differs) item->setBackground(differenceColour());
     }
     for (const ProfileProblem& problem : reading_.outOfRange) {
-      if (problem.key != spec.key) continue;
+      if (problem.key != info.key) continue;
       want->setBackground(outOfRangeColour());
       want->setText(QString::fromStdString(problem.value));  // as the file has it
       want->setToolTip(DescribeProblem(translate_, problem));

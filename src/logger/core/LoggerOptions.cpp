@@ -40,7 +40,7 @@ std::optional<bool> ParseSwitch(std::string_view text) {
 }
 
 // An MQTT option sets one key of [MQTT]; the value is checked by the settings' own rule.
-OptionSpec MqttOption(std::string_view name, std::string_view key, std::string_view valueName,
+OptionInfo MqttOption(std::string_view name, std::string_view key, std::string_view valueName,
                       std::string_view help) {
   return {name, ValueKind::Required, valueName, help,
           [key](LoggerOptions& o, std::string_view v) -> Reason {
@@ -57,7 +57,7 @@ Reason NonEmpty(std::string_view value) {
   return std::nullopt;
 }
 
-std::vector<OptionSpec> MakeTable() {
+std::vector<OptionInfo> MakeTable() {
   return {
       {"--config", ValueKind::Required, "FILE",
        "settings file to read (default: the window's config.ini; never written)",
@@ -167,17 +167,17 @@ LoggerOptions Failure(std::string_view text) {
   return result;
 }
 
-const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec& spec : OptionTable()) {
-    if (spec.name == name) return &spec;
+const OptionInfo* FindOption(std::string_view name) {
+  for (const OptionInfo& info : OptionTable()) {
+    if (info.name == name) return &info;
   }
   return nullptr;
 }
 
 }  // namespace
 
-const std::vector<OptionSpec>& OptionTable() {
-  static const std::vector<OptionSpec> table = MakeTable();
+const std::vector<OptionInfo>& OptionTable() {
+  static const std::vector<OptionInfo> table = MakeTable();
   return table;
 }
 
@@ -258,26 +258,26 @@ LoggerOptions ParseLoggerOptions(std::span<const std::string_view> args) {
     const std::string_view arg = args[i];
     const std::size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
-    const OptionSpec* spec = arg.starts_with("--") ? FindOption(name) : nullptr;
-    if (!spec) {
+    const OptionInfo* info = arg.starts_with("--") ? FindOption(name) : nullptr;
+    if (!info) {
       return Failure((arg.starts_with('-') ? "unknown option '" : "unexpected argument '") +
                      shell::PrintableArgument(arg) + "'");
     }
     std::string_view value;
     const bool inlineValue = equals != std::string_view::npos;
     if (inlineValue) {
-      if (spec->kind == ValueKind::None) {
+      if (info->kind == ValueKind::None) {
         return Failure("option " + std::string(name) + " takes no value");
       }
       value = arg.substr(equals + 1);
-    } else if (spec->kind == ValueKind::Required) {
+    } else if (info->kind == ValueKind::Required) {
       if (i + 1 >= args.size()) {
         return Failure("option " + std::string(name) + " needs a value (" +
-                       std::string(spec->valueName) + ")");
+                       std::string(info->valueName) + ")");
       }
       value = args[++i];
     }
-    if (const Reason reason = spec->apply(options, value)) {
+    if (const Reason reason = info->apply(options, value)) {
       return Failure("invalid value '" + shell::PrintableArgument(value) + "' for " +
                      std::string(name) + ": " + *reason);
     }
@@ -295,17 +295,17 @@ std::string LoggerUsage() {
                      "\n"
                      "Options:\n";
   std::size_t width = 0;
-  auto label = [](const OptionSpec& spec) {
-    std::string l(spec.name);
-    if (spec.kind == ValueKind::Required) l += " " + std::string(spec.valueName);
-    if (spec.kind == ValueKind::Optional) l += "[=" + std::string(spec.valueName) + "]";
+  auto label = [](const OptionInfo& info) {
+    std::string l(info.name);
+    if (info.kind == ValueKind::Required) l += " " + std::string(info.valueName);
+    if (info.kind == ValueKind::Optional) l += "[=" + std::string(info.valueName) + "]";
     return l;
   };
-  for (const OptionSpec& spec : OptionTable()) width = std::max(width, label(spec).size());
-  for (const OptionSpec& spec : OptionTable()) {
-    std::string l = label(spec);
+  for (const OptionInfo& info : OptionTable()) width = std::max(width, label(info).size());
+  for (const OptionInfo& info : OptionTable()) {
+    std::string l = label(info);
     l.resize(width + 2, ' ');
-    text += "  " + l + std::string(spec.help) + "\n";
+    text += "  " + l + std::string(info.help) + "\n";
   }
   text +=
       "\n"

@@ -49,7 +49,7 @@ enum class ValueKind {
   Optional,  // --din1-trigger or --din1-trigger=off
 };
 
-struct OptionSpec {
+struct OptionInfo {
   std::string_view name;  // "--rate"
   ValueKind kind = ValueKind::None;
   std::string_view valueName;  // "RATE", shown in the help
@@ -59,7 +59,7 @@ struct OptionSpec {
   std::function<std::optional<std::string>(LoggerOptions&, std::string_view value)> apply;
 };
 
-const std::vector<OptionSpec>& OptionTable();
+const std::vector<OptionInfo>& OptionTable();
 
 // args without the program name. Every argument is checked before anything else happens; the
 // first bad one gives Action::Error with one line naming it.
