@@ -8,6 +8,7 @@
 namespace kl::shell {
 namespace {
 
+namespace fs = std::filesystem;
 using test::ResolveOnDisk;
 
 TEST_F(ResolveOnDisk, ReadOnlyFolderUsesAndCreatesUserFolder) {
