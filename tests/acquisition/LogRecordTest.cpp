@@ -89,9 +89,10 @@ TEST(LocalClock, ReadsLocalTimeWithMilliseconds) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::time_t before = WholeSecondNow();
     const LocalTimestamp now = ReadLocalClock();
-    if (WholeSecondNow() != before) continue;  // a second boundary passed: read again
-    std::tm local{};
-    ASSERT_NE(localtime_r(&before, &local), nullptr);
+    if (WholeSecondNow() != before) continue;         // a second boundary passed: read again
+    const std::tm* broken = std::localtime(&before);  // this test runs on one thread
+    ASSERT_NE(broken, nullptr);
+    const std::tm local = *broken;
     EXPECT_EQ(now.year, local.tm_year + 1900);
     EXPECT_EQ(now.month, local.tm_mon + 1);
     EXPECT_EQ(now.day, local.tm_mday);

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "configuration/core/ProfileCommand.h"
 #include "device/virtual/VirtualIndicatorModel.h"
@@ -56,8 +56,8 @@ class ProfileCommandTest : public testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  std::filesystem::path dir_ =
-      std::filesystem::temp_directory_path() / ("kl_profile_cmd_" + std::to_string(::getpid()));
+  std::filesystem::path dir_ = std::filesystem::temp_directory_path() /
+                               ("kl_profile_cmd_" + std::to_string(std::random_device()()));
   VirtualIndicatorModel indicator_;
   std::unique_ptr<ProfileCommand> command_;
   std::vector<Bytes> sent_;

@@ -161,8 +161,8 @@ TEST(ProfileRanges, ValuesTheIndicatorDoesNotTakeAreMarkedAndNotWritable) {
 }
 
 TEST(ProfileFile, WritesAndReadsBackAndRefusesWhatIsNoProfile) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("kl_profile_" + std::to_string(::getpid()));
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("kl_profile_" + std::to_string(std::random_device()()));
   std::filesystem::create_directories(dir);
   const auto file = dir / "line3.ini";
   Values values = FactoryValues();

@@ -184,6 +184,18 @@ TEST_F(LoggerPublish, ABrokerAwayAndBackLosesNoRecordAndKeepsTheOrder) {
   const std::size_t atStop = csvLines();
   ASSERT_TRUE(WaitUntil([&] { return csvLines() >= atStop + 300; }));
   broker.start();
+  // The recorder comes back at its next retry (backoff 1 s, 2 s, 4 s, ...): its first record
+  // after the restart shows it is connected again, and only then is it asked to end.
+  const auto recordedAfterRestart = static_cast<long long>(atStop + 300);
+  ASSERT_TRUE(subscriber.waitFor(
+      [&](const std::vector<Message>& messages) {
+        for (const Message& m : messages) {
+          if (RecordNumbers({m.payload})[0] > recordedAfterRestart) return true;
+        }
+        return false;
+      },
+      std::chrono::seconds(90)))
+      << output();
   ASSERT_TRUE(WaitUntil([&] { return csvLines() >= atStop + 600; }));
   signal(SIGTERM);
   ASSERT_EQ(finish(), 0) << output();

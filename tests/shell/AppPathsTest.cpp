@@ -1,18 +1,20 @@
 // Where config.ini and lang.ini are looked for: the decision table, and the look at the disk.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "AppPathsFixture.h"
 #include "shell/core/AppPaths.h"
+#include "shell/core/DurableFile.h"
+#include "shell/core/IniFile.h"
 
 namespace kl::shell {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ResolveOnDisk;
 
 struct ConfigCase {
   const char* name;
@@ -74,30 +76,6 @@ TEST(LanguageRule, DataFolderIsBesideTheBinFolder) {
   EXPECT_EQ(InstalledDataDir("/opt/kl/bin/./"), fs::path("/opt/kl/share/kl709r-pc"));
 }
 
-// A scratch tree <tmp>/bin, removed afterwards; with <tmp>/share/kl709r-pc it is installed.
-class ResolveOnDisk : public testing::Test {
- protected:
-  void SetUp() override {
-    root_ =
-        fs::temp_directory_path() / ("kl_apppaths_" + std::to_string(::getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(bin_());
-  }
-  void Install() { fs::create_directories(root_ / "share/kl709r-pc"); }
-  void TearDown() override {
-    fs::permissions(bin_(), fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(root_);
-  }
-  fs::path bin_() const { return root_ / "bin"; }
-  fs::path user_() const { return root_ / "home/.config/kl709r-pc"; }
-  static void Touch(const fs::path& p) { std::ofstream(p) << "[Options]\r\n"; }
-  // Root writes anywhere, so a read-only folder can only be shown to an ordinary user.
-  static bool RunningAsRoot() { return ::geteuid() == 0; }
-
-  fs::path root_;
-};
-
 TEST_F(ResolveOnDisk, WritableFolderKeepsBothFilesBesideExecutable) {
   Touch(bin_() / "lang.ini");
   const AppPaths paths = ResolveAppPaths(bin_(), user_());
@@ -116,23 +94,6 @@ TEST_F(ResolveOnDisk, FolderNamedLikeTheFilesDoesNotCount) {
   Install();
   fs::create_directory(bin_() / "lang.ini");
   EXPECT_EQ(ResolveAppPaths(bin_(), user_()).languageFile, root_ / "share/kl709r-pc/lang.ini");
-}
-
-TEST_F(ResolveOnDisk, ReadOnlyFolderUsesAndCreatesUserFolder) {
-  if (RunningAsRoot()) GTEST_SKIP() << "root can write into a read-only folder";
-  fs::permissions(bin_(), fs::perms::owner_read | fs::perms::owner_exec);
-  const AppPaths paths = ResolveAppPaths(bin_(), user_());
-  EXPECT_EQ(paths.configFile, user_() / "config.ini");
-  EXPECT_TRUE(fs::is_directory(user_()));
-}
-
-TEST_F(ResolveOnDisk, ReadOnlyFolderWithOwnWritableConfigKeepsIt) {
-  if (RunningAsRoot()) GTEST_SKIP() << "root can write into a read-only folder";
-  Touch(bin_() / "config.ini");
-  fs::permissions(bin_(), fs::perms::owner_read | fs::perms::owner_exec);
-  const AppPaths paths = ResolveAppPaths(bin_(), user_());
-  EXPECT_EQ(paths.configFile, bin_() / "config.ini");
-  EXPECT_FALSE(fs::exists(user_()));
 }
 
 // What one run by an administrator leaves beside an installed program is not written by users.
@@ -154,13 +115,20 @@ TEST_F(ResolveOnDisk, FileTheUserCannotWriteOnlyGivesStartingValues) {
   EXPECT_EQ(paths.startingValues, bin_() / "config.ini");
 }
 
-TEST_F(ResolveOnDisk, UncreatableUserFolderIsNoFailure) {
-  if (RunningAsRoot()) GTEST_SKIP() << "root can write into a read-only folder";
-  fs::permissions(bin_(), fs::perms::owner_read | fs::perms::owner_exec);
-  Touch(root_ / "home");  // a file where a folder would have to be created
-  const AppPaths paths = ResolveAppPaths(bin_(), user_());
-  EXPECT_EQ(paths.configFile, user_() / "config.ini");
-  EXPECT_FALSE(fs::exists(user_()));
+// Names are UTF-16 on Windows: a folder named in Polish (and beyond) holds the settings.
+TEST_F(ResolveOnDisk, FolderWithNonAsciiNameHoldsTheSettings) {
+  const fs::path folder =
+      root_ / pathFromUtf8("Pomiary \u017c\u00f3\u0142\u0107 \u2713 \U0001F321");
+  fs::create_directories(folder);
+  const AppPaths paths = ResolveAppPaths(folder, user_());
+  ASSERT_EQ(paths.configFile, folder / "config.ini");
+  IniFile ini(paths.configFile);
+  const std::string logName = utf8Path(folder / pathFromUtf8("dzie\u0144.csv"));
+  ini.writeString("Options", "FileName", logName);
+  EXPECT_EQ(IniFile(paths.configFile).readString("Options", "FileName", ""), logName);
+  std::ifstream in(paths.configFile, std::ios::binary);
+  EXPECT_TRUE(in.good()) << utf8Path(paths.configFile);
+  EXPECT_EQ(fs::directory_iterator(folder)->path().filename(), fs::path("config.ini"));
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
 #include "ScratchFolder.h"
 
-#include <grp.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -13,9 +10,13 @@
 namespace kl::shell::test {
 
 ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kl-shell-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    const std::filesystem::path candidate =
+        std::filesystem::temp_directory_path() / ("kl-shell-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) path_ = candidate;
+  }
+  if (path_.empty()) throw std::runtime_error("no scratch folder");
   // Reachable by the ordinary user of runAsOrdinaryUser.
   std::filesystem::permissions(path_, std::filesystem::perms(0755));
 }
@@ -30,7 +31,8 @@ ScratchFolder::~ScratchFolder() {
 std::string ScratchFolder::listing() const {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-    names.push_back(entry.path().filename().string());
+    const std::u8string name = entry.path().filename().u8string();
+    names.emplace_back(name.begin(), name.end());
   }
   std::sort(names.begin(), names.end());
   std::string result;
@@ -49,40 +51,6 @@ std::string readBytes(const std::filesystem::path& file) {
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
-}
-
-std::optional<std::string> runAsOrdinaryUser(const std::function<std::string()>& body) {
-  if (::geteuid() != 0) return body();
-  int channel[2];
-  if (::pipe(channel) != 0) return std::nullopt;
-  const pid_t child = ::fork();
-  if (child < 0) return std::nullopt;
-  if (child == 0) {
-    ::close(channel[0]);
-    constexpr uid_t kNobody = 65534;
-    std::string outcome = "\x01";  // marks "could not drop rights"
-    if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
-      try {
-        outcome = body();
-      } catch (const std::exception& error) {
-        outcome = std::string("exception: ") + error.what();
-      }
-    }
-    const ssize_t ignored = ::write(channel[1], outcome.data(), outcome.size());
-    (void)ignored;
-    ::_exit(0);
-  }
-  ::close(channel[1]);
-  std::string outcome;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
-    outcome.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(channel[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (outcome == "\x01") return std::nullopt;
-  return outcome;
 }
 
 }  // namespace kl::shell::test

@@ -29,8 +29,10 @@ class ScratchFolder {
 void writeBytes(const std::filesystem::path& file, std::string_view bytes);
 std::string readBytes(const std::filesystem::path& file);
 
-// Runs body with the rights of an ordinary user, so that permission bits apply also when the
-// tests run as root (root passes every permission check). As root, body runs in a child
+unsigned long currentProcessId();
+
+// POSIX only. Runs body with the rights of an ordinary user, so that permission bits apply also
+// when the tests run as root (root passes every permission check). As root, body runs in a child
 // process that has dropped to the user "nobody"; it returns what body returned, or nullopt
 // when the rights cannot be dropped (the test then skips). Files body touches must be open
 // to that user.

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -24,9 +23,10 @@ using acquisition::RecordColumns;
 class RecordedFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "kl_trend_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = fs::path(testing::TempDir()) /
+           ("kl_trend_" + std::to_string(std::random_device()()) + "_" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    ASSERT_TRUE(fs::create_directories(dir_));
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -190,8 +190,8 @@ TEST_F(RecordedFileTest, ACancelledTwoGigabyteFileStopsAtOnce) {
   std::string records;
   for (int i = 0; i < 100'000; ++i) records += "5-3-2026;9:5:7:42;" + std::to_string(i) + ";7;\r\n";
   const std::string path = Write(records);
-  constexpr off_t kSize = off_t{2} << 30;
-  ASSERT_EQ(truncate(path.c_str(), kSize), 0);
+  constexpr std::uintmax_t kSize = std::uintmax_t{2} << 30;
+  fs::resize_file(path, kSize);
 
   std::atomic<bool> cancel{false};
   std::uint64_t reportedTotal = 0, reportedDone = 0;

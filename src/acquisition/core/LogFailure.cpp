@@ -7,7 +7,7 @@ namespace kl::acquisition {
 
 std::string LogError::systemText() const {
   if (code == 0) return {};
-  return std::system_category().message(code);
+  return std::generic_category().message(code);  // an errno value on every platform
 }
 
 void LogFailure::recordFailed(const LocalTimestamp& when, const LogError& error) {

@@ -17,7 +17,7 @@ enum class LogFault {
 
 struct LogError {
   LogFault fault = LogFault::None;
-  int code = 0;  // the failed call's errno; 0 when the system gave no reason
+  int code = 0;  // the failed call's errno (Windows errors mapped to it); 0 when none given
 
   // The system's text for `code`, in the user's language where the system has one; empty
   // when there is no code.

@@ -16,6 +16,7 @@
 #include "acquisition/core/LogColumn.h"
 #include "configuration/core/ValueFormat.h"
 #include "device/protocol/Reports.h"
+#include "platform/BrokenDownTime.h"
 
 namespace kl::acquisition {
 
@@ -43,7 +44,7 @@ void AppendRelay(std::string& out, std::uint8_t ioStatus, std::uint8_t bit) {
 }
 
 // The breakdown of the last second read, so that a burst of records costs one
-// localtime_r per second rather than one per record.
+// calendar conversion per second rather than one per record.
 struct SecondCache {
   std::time_t second = 0;
   std::tm broken{};
@@ -54,7 +55,7 @@ std::tm BreakDownLocal(std::time_t second) {
   thread_local SecondCache cache;
   if (cache.valid && cache.second == second) return cache.broken;
   std::tm broken{};
-  if (localtime_r(&second, &broken) == nullptr && gmtime_r(&second, &broken) == nullptr) {
+  if (!platform::LocalCalendarTime(second, broken) && !platform::UtcCalendarTime(second, broken)) {
     return std::tm{};  // out of the representable range: all fields zero, nothing cached
   }
   cache = SecondCache{second, broken, true};

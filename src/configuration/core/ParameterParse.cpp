@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "configuration/core/DecimalSeparator.h"
@@ -120,10 +121,11 @@ std::optional<long double> Magnitude(const NumberParts& parts) {
   digits.push_back('e');
   digits.append(exponent, exponentEnd);
 
-  long double magnitude = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude,
-                                            std::chars_format::scientific);
-  if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+  // strtold, not from_chars: MinGW's from_chars reads long double only to double precision,
+  // which rounds twice. The text holds digits and an exponent only, so no locale applies.
+  char* end = nullptr;
+  const long double magnitude = std::strtold(digits.c_str(), &end);
+  if (end != digits.data() + digits.size()) return std::nullopt;
   return magnitude;
 }
 

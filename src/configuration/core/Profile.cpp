@@ -11,6 +11,7 @@
 
 #include "configuration/core/ParameterParse.h"
 #include "configuration/core/ValueFormat.h"
+#include "platform/BrokenDownTime.h"
 #include "shell/core/DurableFile.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/IniText.h"
@@ -325,7 +326,7 @@ std::string FirmwareText(std::int8_t versionHundredths) {
 std::string NowIso8601() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  localtime_r(&now, &local);
+  platform::LocalCalendarTime(now, local);
   char buffer[40];
   const std::size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S%z", &local);
   std::string text(buffer, n);

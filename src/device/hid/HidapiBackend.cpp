@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "device/hid/HidrawSysfs.h"
+#include "device/hid/DeviceReportInfo.h"
 #include "device/hid/ReportDescriptor.h"
 
 namespace kl::hid {
@@ -72,9 +72,9 @@ std::unique_lock<std::mutex> HidIoTurns::forWrite() {
 HidapiDevice::HidapiDevice(std::shared_ptr<HidapiLibrary> library, HidapiEntry entry)
     : library_(std::move(library)), entry_(std::move(entry)) {
   if (library_->ready()) handle_ = hid_open_path(entry_.path.c_str());
-  if (const auto descriptor = ReadHidrawReportDescriptor(entry_.path)) {
-    outputReportLength_ = OutputReportLength(*descriptor);
-    usesReportIds_ = UsesReportIds(*descriptor);
+  if (const auto info = QueryDeviceReportInfo(entry_.path)) {
+    outputReportLength_ = info->outputReportLength;
+    usesReportIds_ = info->usesReportIds;
   }
 }
 

@@ -1,11 +1,8 @@
 #include "shell/core/AppPaths.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <system_error>
 
+#include "shell/core/DurableFile.h"
 #include "shell/core/SettingsKeys.h"
 
 namespace kl::shell {
@@ -18,11 +15,6 @@ constexpr const char* kLanguageFileName = "lang.ini";
 // The data folder below the installation prefix, as the install rules place it.
 constexpr const char* kDataSubdir = KL_DATA_SUBDIR;
 
-// Whether the user running the program (its effective ids) may write path.
-bool MayWrite(const fs::path& path) {
-  return !path.empty() && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-}
-
 // A file (or a link to one) with this name; a folder called config.ini does not count.
 bool HoldsFile(const fs::path& file) {
   std::error_code ec;
@@ -34,7 +26,7 @@ BesideFile LookAt(const fs::path& file) {
   const fs::file_status status = fs::symlink_status(file, ec);
   if (status.type() == fs::file_type::not_found) return BesideFile::None;
   if (!HoldsFile(file)) return BesideFile::NotAFile;  // includes a dangling link
-  return MayWrite(file) ? BesideFile::Writable : BesideFile::ReadOnly;
+  return userMayWrite(file) ? BesideFile::Writable : BesideFile::ReadOnly;
 }
 
 }  // namespace
@@ -73,7 +65,7 @@ ConfigFacts LookAtConfig(const fs::path& exeDir) {
   std::error_code ec;
   ConfigFacts facts;
   facts.installed = fs::is_directory(InstalledDataDir(exeDir), ec);
-  facts.exeDirWritable = MayWrite(exeDir);
+  facts.exeDirWritable = userMayWrite(exeDir);
   facts.besideFile = LookAt(exeDir / settings::kFileName);
   return facts;
 }

@@ -59,6 +59,10 @@ std::filesystem::path InstalledDataDir(const std::filesystem::path& exeDir);
 std::filesystem::path LocateConfigFile(const std::filesystem::path& exeDir,
                                        const std::filesystem::path& userConfigDir);
 
+// The user's own configuration folder: $XDG_CONFIG_HOME/kl709r-pc (~/.config/kl709r-pc) on
+// Linux, %APPDATA%\KL709R-PC on Windows. Empty when the system names none.
+std::filesystem::path DefaultUserConfigDir();
+
 // Looks at the file system and applies the rules. Creates userConfigDir when it is chosen.
 AppPaths ResolveAppPaths(const std::filesystem::path& exeDir,
                          const std::filesystem::path& userConfigDir);

@@ -1,242 +1,50 @@
+// The parts of the durable file rules that every platform shares.
+
 #include "shell/core/DurableFile.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <charconv>
-#include <string>
 
 namespace kl::shell {
-namespace {
 
-// Closes a descriptor when it leaves scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  bool reset() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-bool writeAll(int fd, std::string_view data, off_t offset) {
-  while (!data.empty()) {
-    const ssize_t written = ::pwrite(fd, data.data(), data.size(), offset);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(written));
-    offset += written;
-  }
-  return true;
+bool linkMayBeFollowed(unsigned linkOwner, unsigned user, unsigned folderMode) {
+  constexpr unsigned kSticky = 01000;
+  constexpr unsigned kOthersWrite = 0002;
+  const bool othersMayChangeFolder = (folderMode & (kSticky | kOthersWrite)) != 0;
+  return linkOwner == user && !othersMayChangeFolder;
 }
 
-bool writeWhole(int fd, std::string_view content) {
-  return writeAll(fd, content, 0) && ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 &&
-         ::fsync(fd) == 0;
+std::string utf8Path(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
 }
 
-// Gives the replacement the old file's permission bits and, where allowed, its owner. Both
-// are best effort: some file systems keep neither, and the content matters more.
-void copyOwnershipAndMode(int fd, const std::filesystem::path& old) {
-  struct stat info {};
-  if (::lstat(old.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-  const int ownerKept = ::fchown(fd, info.st_uid, info.st_gid);
-  const int modeKept = ::fchmod(fd, info.st_mode & 07777);
-  (void)ownerKept;
-  (void)modeKept;
+std::filesystem::path pathFromUtf8(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-// Makes the rename itself durable; a folder that cannot be synced is not an error.
-void syncFolder(const std::filesystem::path& folder) {
-  const Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.valid()) ::fsync(fd.get());
+std::string temporaryPrefix(std::string_view name) {
+  std::string prefix(".");
+  prefix.append(name).append(".tmp");
+  return prefix;
 }
 
-// A temporary file is named ".<name>.tmp<process id>-<counter>".
-std::string temporaryPrefix(const std::filesystem::path& name) {
-  return "." + name.string() + ".tmp";
-}
-
-// The process id in the name of a temporary file made for name, or nullopt for any other name.
-std::optional<pid_t> temporaryOwner(std::string_view entry, const std::filesystem::path& name) {
+std::optional<unsigned long> temporaryOwner(std::string_view entry, std::string_view name) {
   const std::string prefix = temporaryPrefix(name);
-  if (entry.substr(0, prefix.size()) != prefix) return std::nullopt;
+  if (!entry.starts_with(prefix)) return std::nullopt;
   entry.remove_prefix(prefix.size());
   const std::size_t dash = entry.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
   const std::string_view pidText = entry.substr(0, dash);
-  const std::string_view counterText =
-      dash == std::string_view::npos ? std::string_view() : entry.substr(dash + 1);
+  const std::string_view counterText = entry.substr(dash + 1);
   auto allDigits = [](std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
   };
   if (!allDigits(pidText) || !allDigits(counterText)) return std::nullopt;
-  pid_t pid = 0;
+  unsigned long pid = 0;
   const auto [end, error] = std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
-  if (error != std::errc() || end != pidText.data() + pidText.size() || pid <= 0) {
-    return std::nullopt;
-  }
+  // Process ids are positive and fit a signed 32-bit number on every platform.
+  if (error != std::errc() || pid == 0 || pid > 0x7FFFFFFFUL) return std::nullopt;
   return pid;
-}
-
-// A process that no longer exists cannot finish its save: its temporary file is rubbish. A
-// process that exists (of any user) may be saving right now, so its file stays.
-bool processIsGone(pid_t pid) {
-  return ::kill(pid, 0) != 0 && errno == ESRCH;
-}
-
-// Removes the temporary files of name in folder whose process was ended mid-save (a kill or a
-// power cut between creating and renaming). Only regular files of that exact name pattern.
-void removeLeftoverTemporaries(const std::filesystem::path& folder,
-                               const std::filesystem::path& name) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const std::optional<pid_t> owner = temporaryOwner(entry.path().filename().string(), name);
-    if (!owner || !processIsGone(*owner)) continue;
-    struct stat info {};
-    if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-      ::unlink(entry.path().c_str());
-    }
-  }
-}
-
-// Creates a new, empty temporary file in folder; mode is applied through the umask.
-std::filesystem::path createTemporary(const std::filesystem::path& folder,
-                                      const std::filesystem::path& name, int& fd) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::filesystem::path candidate =
-        folder / (temporaryPrefix(name) + std::to_string(::getpid()) + "-" +
-                  std::to_string(counter.fetch_add(1)));
-    fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return candidate;
-    if (errno != EEXIST) break;
-  }
-  return {};
-}
-
-enum class TemporaryResult { Done, Refused, Failed };
-
-TemporaryResult replaceThroughTemporary(const std::filesystem::path& target,
-                                        std::string_view content) {
-  const std::filesystem::path folder =
-      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  removeLeftoverTemporaries(folder, target.filename());
-  int rawFd = -1;
-  const std::filesystem::path temporary = createTemporary(folder, target.filename(), rawFd);
-  if (temporary.empty()) return TemporaryResult::Refused;
-  Fd fd(rawFd);
-  copyOwnershipAndMode(fd.get(), target);
-  bool ok = writeWhole(fd.get(), content);
-  ok = fd.reset() && ok;
-  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return TemporaryResult::Failed;
-  }
-  syncFolder(folder);
-  return TemporaryResult::Done;
-}
-
-bool rewriteInPlace(const std::filesystem::path& target, std::string_view content,
-                    std::string_view previousContent) {
-  bool created = false;
-  // target is no link (writeTarget resolved them); one that appears now is not followed.
-  int rawFd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (rawFd < 0 && errno == ENOENT) {
-    rawFd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    created = rawFd >= 0;
-  }
-  if (rawFd < 0) return false;
-  Fd fd(rawFd);
-  if (writeWhole(fd.get(), content) && fd.reset()) return true;
-  if (created) {
-    ::unlink(target.c_str());
-  } else {
-    writeWhole(fd.get(), previousContent);  // best effort: put the old content back
-  }
-  return false;
-}
-
-}  // namespace
-
-bool linkMayBeFollowed(unsigned linkOwner, unsigned user, unsigned folderMode) {
-  const bool othersMayChangeFolder = (folderMode & (S_ISVTX | S_IWOTH)) != 0;
-  return linkOwner == user && !othersMayChangeFolder;
-}
-
-std::optional<std::filesystem::path> writeTarget(const std::filesystem::path& path) {
-  std::filesystem::path current = path;
-  for (int hop = 0; hop < 40; ++hop) {  // the kernel's own limit for a chain of links
-    struct stat link {};
-    if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return current;
-    const std::filesystem::path folder =
-        current.has_parent_path() ? current.parent_path() : std::filesystem::path(".");
-    struct stat folderInfo {};
-    if (::stat(folder.c_str(), &folderInfo) != 0 ||
-        !linkMayBeFollowed(link.st_uid, ::geteuid(), folderInfo.st_mode)) {
-      return std::nullopt;
-    }
-    std::error_code error;
-    const std::filesystem::path next = std::filesystem::read_symlink(current, error);
-    if (error) return std::nullopt;
-    current = next.is_absolute() ? next : folder / next;
-  }
-  return std::nullopt;
-}
-
-FileBytes readWholeFile(const std::filesystem::path& file) {
-  FileBytes result;
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(file, error);
-  if (status.type() == std::filesystem::file_type::not_found) return result;
-  result.status = FileBytes::Status::Unreadable;
-  if (error || status.type() != std::filesystem::file_type::regular) return result;
-  const Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.valid()) return result;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      result.bytes.clear();
-      return result;
-    }
-    if (got == 0) break;
-    result.bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  result.status = FileBytes::Status::Read;
-  return result;
-}
-
-ReplaceOutcome replaceFileContent(const std::filesystem::path& target, std::string_view content,
-                                  std::string_view previousContent) {
-  // A file marked read-only stays as it is, even where its folder would take a replacement.
-  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
-    return ReplaceOutcome::Failed;
-  }
-  switch (replaceThroughTemporary(target, content)) {
-    case TemporaryResult::Done:
-      return ReplaceOutcome::Replaced;
-    case TemporaryResult::Failed:
-      return ReplaceOutcome::Failed;
-    case TemporaryResult::Refused:
-      break;  // a folder that takes no new file may still let the file itself be rewritten
-  }
-  if (rewriteInPlace(target, content, previousContent)) return ReplaceOutcome::RewrittenInPlace;
-  return ReplaceOutcome::Failed;
 }
 
 }  // namespace kl::shell

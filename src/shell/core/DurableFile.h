@@ -1,6 +1,9 @@
 #pragma once
 // Reading a small file whole, and replacing its whole content so that it is on disk when the call
-// returns and the file is never left half-written when a write fails.
+// returns and the file is never left half-written when a write fails. One implementation per
+// platform: DurableFilePosix.cpp (descriptors, fsync, rename) and DurableFileWindows.cpp
+// (CreateFileW, FlushFileBuffers, ReplaceFileW / MoveFileExW); file names are
+// std::filesystem::path, which is UTF-16 on Windows.
 
 #include <filesystem>
 #include <optional>
@@ -41,5 +44,19 @@ bool linkMayBeFollowed(unsigned linkOwner, unsigned user, unsigned folderMode);
 // left behind are removed first.
 ReplaceOutcome replaceFileContent(const std::filesystem::path& target, std::string_view content,
                                   std::string_view previousContent);
+
+// Whether the user running the program may write the file at path, or, for a folder, create
+// files in it.
+bool userMayWrite(const std::filesystem::path& path);
+
+// The path as UTF-8 text, for messages (std::filesystem::path::string() would use the Windows
+// code page there, which cannot hold every name).
+std::string utf8Path(const std::filesystem::path& path);
+std::filesystem::path pathFromUtf8(std::string_view text);
+
+// A replacement is written to ".<name>.tmp<process id>-<counter>" beside the file first.
+std::string temporaryPrefix(std::string_view name);
+// The process id in entry when it is such a temporary file of name; nullopt otherwise.
+std::optional<unsigned long> temporaryOwner(std::string_view entry, std::string_view name);
 
 }  // namespace kl::shell

@@ -65,7 +65,7 @@ void IniFile::writeInteger(std::string_view section, std::string_view key, int v
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
   std::error_code error;
   const std::filesystem::path fullPath = std::filesystem::absolute(path_, error);
-  const IniWriteError failure("Unable to write to " + (error ? path_ : fullPath).string());
+  const IniWriteError failure("Unable to write to " + utf8Path(error ? path_ : fullPath));
 
   const std::optional<std::filesystem::path> target = writeTarget(path_);
   if (!target) throw failure;  // a link that another user could have planted

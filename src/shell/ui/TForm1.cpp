@@ -84,7 +84,7 @@ void TForm1::FormCreate(QObject*) {
   // 1. Caption.
   setWindowTitle(QStringLiteral("KL709R-PC v") + QString::fromLatin1(kl::kProgramVersion));
   // 2. Settings file.
-  ConfigFilePath = QString::fromStdString(paths_.configFile.string());
+  ConfigFilePath = QString::fromStdU16String(paths_.configFile.u16string());
   // 3. The user's choices (no handler runs when they are set from here).
   readSettings();
   // 4. The filter levels 0..99 and the Modbus addresses 1..99.

@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QStandardPaths>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,9 +71,10 @@ int run(int argc, char* argv[]) {
   for (const QString& arg : app.arguments().mid(1)) storage.push_back(arg.toStdString());
   const kl::shell::CommandLine options = parse(storage);
   if (const int code = handleOptions(options); code >= 0) return code;
+  // From UTF-16 to the platform's own path encoding, so that every name survives.
   const kl::shell::AppPaths paths = kl::shell::ResolveAppPaths(
-      QCoreApplication::applicationDirPath().toStdString(),
-      QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
+      std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String()),
+      kl::shell::DefaultUserConfigDir());
   TForm1 form(paths, kl::hid::CreateController(options.demo));
   form.show();
   // kill, Ctrl+C, a closed terminal, a logout: each closes the window as the user would, so

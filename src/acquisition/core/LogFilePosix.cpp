@@ -1,3 +1,5 @@
+// POSIX: open(2) with O_APPEND, one write(2) per record, ftruncate(2) to take a record back.
+
 #include "acquisition/core/LogFile.h"
 
 #include <fcntl.h>

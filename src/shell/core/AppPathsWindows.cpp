@@ -1,0 +1,22 @@
+// Windows: the user's roaming application data folder, %APPDATA%\KL709R-PC.
+
+// clang-format off
+#include <windows.h>
+#include <shlobj.h>
+// clang-format on
+
+#include "shell/core/AppPaths.h"
+
+namespace kl::shell {
+
+std::filesystem::path DefaultUserConfigDir() {
+  wchar_t* folder = nullptr;
+  std::filesystem::path result;
+  if (::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder) == S_OK) {
+    result = std::filesystem::path(folder) / L"KL709R-PC";
+  }
+  ::CoTaskMemFree(folder);
+  return result;
+}
+
+}  // namespace kl::shell

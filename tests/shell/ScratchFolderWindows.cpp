@@ -1,0 +1,13 @@
+// Process identity, Windows.
+
+#include <windows.h>
+
+#include "ScratchFolder.h"
+
+namespace kl::shell::test {
+
+unsigned long currentProcessId() {
+  return ::GetCurrentProcessId();
+}
+
+}  // namespace kl::shell::test
