@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of value formatting and parameter parsing, beside snprintf("%.*f") on the same values
 // in the same run. The goal is FormatValue at no less than a third of the baseline's rate.
 

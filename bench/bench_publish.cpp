@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Publishing to a local Mosquitto broker (started by the benchmark on 127.0.0.1).
 //
 // 1. The CPU time of this process over a run of records at "100 / s.", three ways in the same

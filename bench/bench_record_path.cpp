@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording path at the fastest rate: a measurement report through the scheduler, the
 // clock reading, the record text with every column, and the append to the log file. Beside
 // it, in the same run, a baseline that writes the same bytes with fwrite and an fflush per

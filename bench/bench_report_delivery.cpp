@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Report delivery from a virtual indicator's reader thread to a handler on the owner thread,
 // beside a baseline measured in the same run: the same number of reports through a plain
 // mutex-and-condition-variable queue between two threads, without Qt.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trend history: appending, summarising a day into 1,000 pixel columns, memory for a
 // day at 100 reports/s, and reading a recorded CSV file of a million lines. Each beside a
 // baseline in the same run: a plain vector append, a scan of the same points without the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing the trend chart 1,000 px wide from a day at 100 samples/s (8.64 million), for
 // windows of 10 s to 24 h: our QPainter chart over the pyramid, beside (same run) a
 // QPainter polyline through every point of the window, and Qt Charts fed once with the

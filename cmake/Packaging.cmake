@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation layout and the Debian package.
 #
 # An installed copy (prefix /usr for the package) looks like this:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows package: one folder with kl709r-pc.exe, lang.ini beside it, hidapi's DLL and
 # Qt's DLLs and plugins (placed by windeployqt at install time). CPack makes a portable zip
 # and, where NSIS is installed, an installer. config.ini is not shipped: the program writes

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-build for 64-bit Windows with Debian's MinGW-w64 (the -posix flavour, which has
 # std::thread and std::mutex). Programs are linked statically, so they need no MinGW DLLs, and
 # run through Wine: ctest and gtest discovery start them with the emulator below.

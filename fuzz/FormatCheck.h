@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What holds for FormatValue of every float: the special texts for NaN and infinities, and a
 // text that reads back (ParseParameterText, same separator) to the value within the rounding

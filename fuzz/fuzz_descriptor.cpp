@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HID report descriptors of any shape: the output report length and whether report IDs are
 // used, compared with a second, deliberately plain walk over the same items.
 //
@@ -13,8 +14,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "device/protocol/Commands.h"
 #include "device/hid/ReportDescriptor.h"
+#include "device/protocol/Commands.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // INI text of any content: reading a key, writing a key and reading it back, and the integer
 // rule, each against a check of its own.
 //

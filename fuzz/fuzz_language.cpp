@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Language files of any bytes: decoding to UTF-8 (the text as it is when it is valid UTF-8,
 // otherwise each byte as its Windows-1250 character) and the look-up on the decoded text.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers typed into a parameter field: ParseParameterText against a recogniser of the
 // grammar and a conversion of its own, then clamping and formatting of what was accepted.
 //

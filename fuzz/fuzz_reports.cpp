@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input reports as the window's report handler takes them apart, and output reports built
 // around arbitrary command frames.
 //

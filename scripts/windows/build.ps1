@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds, tests and packages KL709R-PC on Windows: Qt 6 (MSVC or MinGW kit) and hidapi from
 # vcpkg. Run from a Developer PowerShell (MSVC) or with the MinGW kit's bin folder on PATH.
 #   scripts/windows/build.ps1 -QtDir C:\Qt\6.5.3\msvc2019_64 -Vcpkg C:\vcpkg

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Thread-safe conversion of a time to calendar fields: localtime_r/gmtime_r on POSIX,
 // localtime_s/gmtime_s (the same, with the arguments the other way round) on Windows.

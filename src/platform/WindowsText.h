@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // UTF-8 ↔ UTF-16 for the Windows API, whose file and device names are UTF-16. The program
 // holds names as UTF-8 text (hidapi's paths, the log file name) or as std::filesystem::path

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log file on Windows: appends bytes unchanged, lets other programs read, rename and delete
 // the file while it grows, takes UTF-8 names (UTF-16 on disk), and refuses what is no file.
 

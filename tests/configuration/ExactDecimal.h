@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Exact decimal expansion of a float, by string arithmetic on its binary value, and a
 // reference formatter built on it. Used to check the formatting code independently: nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks value formatting against an independent exact computation on a large sample of
 // floats: every magnitude, subnormals, neighbours of powers of ten and values next to the
 // rounding boundaries of each decimal count.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers are read and written with the separator the caller passes, whatever the C locale
 // of the process says (a Polish or German desktop sets a decimal comma there).
 

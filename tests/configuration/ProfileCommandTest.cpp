@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's profile operations against the indicator's model, through a link that
 // behaves like the program's: it asks for the configuration after every acknowledgement.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Profile files: floats that come back bit for bit, the text users see, and every way a
 // profile can be damaged, partial or out of the indicator's ranges, named by line and key.
 

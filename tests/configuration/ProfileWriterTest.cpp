@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile write sequence against the indicator's model: which frames go out and in what
 // order, and how it stops on a timeout, an unplug, a refusal or a final mismatch.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Controllers: the first change, coalesced changes on plugging, the composite's index
 // mapping, the system controller on a machine without HID devices, and a plug/unplug loop
 // handled the way the window does it.

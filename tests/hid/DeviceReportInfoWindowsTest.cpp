@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows: asking hid.dll about something that is not a HID device gives no answer, never a
 // made-up length (the indicator's own answer needs the device, see the README).
 

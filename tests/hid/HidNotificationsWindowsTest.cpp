@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows: the notification window calls back for HID interfaces arriving and leaving, and for
 // nothing else that WM_DEVICECHANGE carries.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers shared by the HID tests: running the event loop until something happened, and the
 // test application that catches exceptions escaping a report handler.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces of the hidapi backend that need no device: finding the report descriptor of a
 // hidraw node in sysfs, and reads and writes taking turns.
 

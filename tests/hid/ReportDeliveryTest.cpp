@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reports travel from the reader thread to the handler on the owner thread: in order, each
 // once, and never after the subscription or the device has been released.
 

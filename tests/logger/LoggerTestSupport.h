@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Waiting on the event loop with a deadline, files, and measurement reports for the recorder's
 // tests.

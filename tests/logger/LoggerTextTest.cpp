@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder's command line, its settings precedence and its status and event lines.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built kl709r-log from outside: help without a display, usage errors before anything is
 // opened, the end on each termination signal with whole lines, and the stop conditions.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder against a virtual indicator: numbering across unplugging, an unwritable log
 // file reported once and retried, and the record limit.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder writes byte for byte what the window writes from the same reports with the same
 // settings and the same clock: both are fed one scripted report sequence by a virtual
 // indicator each.

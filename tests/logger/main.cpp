@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder's tests share one application object; the window in SameBytesTest needs a
 // QApplication, headless.
 

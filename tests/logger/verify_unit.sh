@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the service unit with systemd-analyze verify, pointing ExecStart at the built program
 # (the installed one may not exist here). Usage: verify_unit.sh <unit file> <built kl709r-log>
 # Exit 77 (skipped) where systemd-analyze is missing.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the current build tree in a temporary folder and checks its
 # files, its control fields and its maintainer scripts. Usage: deb_test.sh <build dir>
 set -euo pipefail

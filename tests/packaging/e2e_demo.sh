@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End to end: install into a temporary prefix, start the installed program with --demo on a
 # virtual X display, close it through its window's close button (WM_DELETE_WINDOW, as a
 # window manager sends it), and check what it left behind.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build tree into a temporary prefix and checks that every file lands in its
 # place with the right content. Usage: install_test.sh <build dir> <source dir>
 set -euo pipefail

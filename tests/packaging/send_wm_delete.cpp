@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Asks a window to close the way a window manager does when its close button is pressed:
 // a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
 // Usage: send_wm_delete <window id>   (decimal or 0x-hex, as xdotool or xwininfo print it)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built kl709r-log with the virtual indicator, publishing to a real Mosquitto broker on
 // 127.0.0.1: what the broker delivers is checked against the CSV file the recorder wrote.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The publisher against a real Mosquitto broker on 127.0.0.1.
 #include <fcntl.h>
 #include <gtest/gtest.h>

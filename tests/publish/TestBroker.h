@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real Mosquitto broker for tests, on 127.0.0.1 at a free port, with a generated config in
 // a test's folder; and a subscriber on libmosquitto that collects what the broker delivers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A publisher in a process of its own, for the Last Will test: it connects, says so on
 // standard output and then waits to be killed.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults of the indicator and its link, injected through the virtual device and seen through
 // the window: unplugging while a write or a configuration report is under way, a device that
 // cannot be opened, failing writes, acknowledgements nobody asked for, reports cut short, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program recording its demo indicator at "100 / s." is killed with SIGKILL after
 // about three seconds: every record it had taken is in the file, whole and numbered without a
 // gap, since each record is handed to the operating system as it is appended.

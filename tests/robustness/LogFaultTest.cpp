@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults of the log file while the window records at 100 per second: the folder vanishes, the
 // file turns read-only, the disk is full, the file name changes. Measurement reports go
 // straight into DeviceDataReceived with a display tick after every tenth, so that the close

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An hour of measurement reports (360,000 at 100 a second) at every recording rate, with a
 // clock driven by the report count: exactly the promised number of records, each taken at
 // the right report, numbered without a gap, and memory that does not grow along the way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Started without a usable display, the program prints one line saying so and how to run it
 // instead, and ends with exit code 1: no abort, no core dump.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A thousand plug/unplug cycles while the indicator streams 1,000 reports a second: in the
 // HID layer, no device object delivers a report once it has been released; in the window,
 // every cycle ends in the right connection state and nothing is handled while disconnected.
@@ -8,8 +9,8 @@
 #include <iostream>
 
 #include "RobustnessSupport.h"
-#include "device/virtual/VirtualHid.h"
 #include "device/protocol/Commands.h"
+#include "device/virtual/VirtualHid.h"
 #include "window/WindowFixture.h"
 
 namespace kl::robustness {

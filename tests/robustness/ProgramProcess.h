@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The built program as a user starts it: a portable copy in a folder of its own (config.ini
 // beside the executable is the one it reads and writes), started with --demo headless.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the robustness tests: reading log files back as whole records, measurement
 // reports, the scale of the long loops and the process's resident memory.

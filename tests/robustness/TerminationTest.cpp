@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program asked to end by a signal ends as when its window is closed: settings written,
 // log file closed, exit code 0. A signal ignored when it was started stays ignored, and no
 // write ever ends it with SIGPIPE.

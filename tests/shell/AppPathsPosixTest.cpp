@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the settings go when the program's folder is read-only (POSIX permission bits).
 
 #include <gtest/gtest.h>

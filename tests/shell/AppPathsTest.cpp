@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where config.ini and lang.ini are looked for: the decision table, and the look at the disk.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows: the user's settings folder is %APPDATA%\KL709R-PC.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the window can have a display, from Qt's arguments and the environment.
 
 #include "shell/core/DisplayCheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file on disk, POSIX: permission bits, owners and symbolic links.
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file on disk: defaults, the shutdown write, byte-exact edits, failures.
 
 #include <gtest/gtest.h>

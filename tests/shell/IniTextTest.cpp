@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The INI text rules without a disk: lookups, edits and the integer rule.
 
 #include <gtest/gtest.h>

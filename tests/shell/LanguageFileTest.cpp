@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Look-ups in the language file and the decoding of its bytes.
 
 #include <gtest/gtest.h>

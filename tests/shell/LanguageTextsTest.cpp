@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key set: the rows of the language pass, the keys other parts look up, and the shipped
 // lang.ini, checked against one list written out by hand.
 

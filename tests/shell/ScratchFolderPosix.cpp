@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Process identity and dropping to an ordinary user, POSIX.
 
 #include <grp.h>

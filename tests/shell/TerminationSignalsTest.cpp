@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end-of-program signals reach the event loop as requested(number), one per signal; the
 // previous actions come back when the object goes.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a test program as an ordinary user (nobody) when ctest runs as root, because root may
 # write into read-only folders and the read-only cases would be skipped. As a normal user the
 # program runs directly. Usage: as_user.sh <program> [arguments...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual devices: what read and write do, refused opening, the indicator's answers and
 // its measurement stream.
 
@@ -7,9 +8,9 @@
 #include <memory>
 
 #include "HidTestSupport.h"
-#include "device/virtual/VirtualHid.h"
 #include "device/protocol/Commands.h"
 #include "device/protocol/Reports.h"
+#include "device/virtual/VirtualHid.h"
 
 namespace kl::hid::test {
 namespace {

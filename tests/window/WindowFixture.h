@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A window over virtual HID devices with its settings in a temporary folder; message boxes and
 // the save dialog answered by the test.

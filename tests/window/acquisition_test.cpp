@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording from the window: the scheduler at each measurement report, the log file, the
 // recording check boxes and the choice of the log file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings tab against the virtual indicator: showing its configuration, saving the four
 // groups, the input-mode boxes and the two resets.
 

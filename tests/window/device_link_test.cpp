@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the indicator, the connection state, sending commands and handling reports.
 
 #include <QListWidget>

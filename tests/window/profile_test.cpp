@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Configuration profiles in the window, against the virtual indicator: save, factory reset,
 // load, compare and write back; what the comparison dialog shows; a profile that is damaged
 // or out of range; an indicator that does not answer or goes away while being written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves a picture of each tab of the window running against a virtual indicator:
 //   screenshots <output folder>
 // Used for the pictures in docs/.

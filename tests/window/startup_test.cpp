@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, language texts and shutdown of the window.
 
 #include <QCloseEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every text of the window can be read in full, in the window's font, in both languages and
 // with the Polish defaults: no text is wider than the room its control gives it, none is cut
 // by the control that holds it, and none runs into another control or text.

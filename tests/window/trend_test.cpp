@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trend tab in the window: texts, the live chart, zoom, pan, Follow, the cursor,
 // opening a recorded file and saving pictures.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Decides, once per measurement report, whether the current measurement is recorded:
 // every n-th report at the chosen rate, or at each rising edge of DIN1.

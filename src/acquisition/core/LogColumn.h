@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Appending one column of a log record so that a failure to produce its text (memory
 // exhausted) costs only that column: the column's partial text is taken back and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Why the log file did not take a record, and since when records have been failing. The
 // window shows it while it lasts; the next record that is written clears it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The log file: opened at the first record, appended to, closed on request. Each record is
 // handed to the operating system as it is appended, so a crash of the program loses nothing;

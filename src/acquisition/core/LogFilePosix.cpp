@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // POSIX: open(2) with O_APPEND, one write(2) per record, ftruncate(2) to take a record back.
 
 #include "acquisition/core/LogFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows: CreateFileW with FILE_APPEND_DATA (every write lands at the end of the file, as with
 // O_APPEND) and share flags that let other programs read, rename or delete the file while it
 // grows; one WriteFile per record; a failed record is cut off again with SetEndOfFile. The

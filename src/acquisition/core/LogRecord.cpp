@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A log record is one line of 8-bit text; every column ends in ";", the line in CR LF:
 //
 //   date      time        number  value  PK1  PK2

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One CSV line of the log file: date;time;number;value;PK1;PK2; and CR LF, where every
 // column but the value is optional. Example with every column and 0 decimals:

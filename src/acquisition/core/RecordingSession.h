@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One run of recording, as the window and the headless recorder both do it: the scheduler
 // decides at each measurement report whether a record is due, the record is built from the

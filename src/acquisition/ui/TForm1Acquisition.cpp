@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording: the scheduler at every measurement report, the record and the log file, the
 // recording check boxes and the choice of the log file.
 

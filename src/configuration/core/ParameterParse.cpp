@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers typed by the user.
 //
 // The text is matched against the grammar and split into its parts, e.g. with separator ",":

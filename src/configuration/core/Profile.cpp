@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Profiles: the parameter table, conversions to and from the configuration, the file's text
 // (layout and an example in Profile.h), and the checks a profile passes before it is written.
 

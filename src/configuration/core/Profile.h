@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Configuration profiles: the indicator's fifteen parameters in a file of their own, read
 // back, checked against the indicator's ranges and compared with what an indicator holds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's profile operations (see ProfileCommand.h).
 
 #include "configuration/core/ProfileCommand.h"

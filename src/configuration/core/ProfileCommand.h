@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The profile operations of the command line, on top of a link that delivers the indicator's
 // configuration reports and acknowledgements and sends frames (the link asks for the

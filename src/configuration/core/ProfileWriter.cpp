@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile write sequence (see ProfileWriter.h): one answer awaited at a time.
 
 #include "configuration/core/ProfileWriter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writing a profile to an indicator as a sequence of steps, without widgets or a device: the
 // caller feeds in the indicator's reports and the time, and sends the frames it is given.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers written for the user.
 //
 // A value starts as its decimal expansion to 18 significant digits, correctly rounded:

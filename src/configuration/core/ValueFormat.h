@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How numbers are written for the user: measured and configured values, and the firmware
 // version. Pure functions; the caller passes the decimal separator of the user's locale.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile comparison dialog.
 
 #include "configuration/ui/ProfileDialog.h"

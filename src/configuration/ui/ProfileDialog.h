@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The comparison of a profile with the indicator: every parameter with the indicator's value
 // beside the profile's, differences highlighted, values the indicator does not take marked,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings tab: shows each configuration report and writes the settings back in four
 // groups; the min/max reset and the factory reset.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Configuration profiles on the settings tab: the "Profil" button with its menu, saving what
 // the indicator reported last, and loading a profile into the comparison dialog, from which
 // it is written group by group and verified.

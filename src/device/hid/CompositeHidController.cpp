@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The composite controller: several controllers' devices listed as one.
 
 #include "device/hid/CompositeHidController.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Several HID controllers' devices as one list, e.g. the machine's devices and a virtual one.
 

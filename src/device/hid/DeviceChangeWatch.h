@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Noticing HID devices coming and going, and raising deviceChange from the event loop.
 

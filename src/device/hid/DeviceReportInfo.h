@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the operating system states about a HID device's reports, asked with the enumeration
 // path that hidapi gives: on Linux from the report descriptor in sysfs, on Windows from the

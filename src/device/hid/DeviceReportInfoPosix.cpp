@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linux: the report descriptor of the hidraw node, read from sysfs and parsed here.
 
 #include "device/hid/DeviceReportInfo.h"

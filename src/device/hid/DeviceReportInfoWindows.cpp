@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows: the device's capabilities from hid.dll. The device interface is opened without
 // read or write access, which works even while another program holds the device.
 

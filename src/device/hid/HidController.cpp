@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controller base: one queued device-change notification at a time.
 
 #include <QMetaObject>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The HID layer the program talks to: what it needs of a HID library and nothing more.
 // All calls come from the thread that owns the controller (the UI thread); input reports

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Windows announces HID devices coming and going with WM_DEVICECHANGE, sent to the windows that
 // asked for it with RegisterDeviceNotification. This is a hidden message-only window that asks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real HID devices through hidapi (hidraw backend): library start and end, enumeration
 // and the device object.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What Linux tells about a hidraw node in sysfs: its report descriptor, from which the output
 // report length and the use of report IDs follow.

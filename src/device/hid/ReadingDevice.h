@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The part every device object shares: subscription of input reports through a reader thread
 // and queued delivery on the owner thread. A backend supplies the report source.

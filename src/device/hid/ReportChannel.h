@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Hands input reports from a reader thread to the thread that owns the device, in order.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HID report descriptor walk for the output report length.
 //
 // Short item: one prefix byte, then 0, 1, 2 or 4 data bytes (little-endian, unsigned here).

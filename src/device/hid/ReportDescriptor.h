@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The output report length of a HID device, computed from its report descriptor the way the
 // HID class driver states it: the largest Output report in bits over all report IDs, rounded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The reader thread of one subscribed device: loops on a blocking read with a short timeout
 // and pushes every report into the device's ReportChannel. It never waits for the owner

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HID controller over the real devices of this machine.
 
 #include <memory>

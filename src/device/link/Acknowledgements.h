@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the window does when the indicator acknowledges a command: the status-bar text that
 // confirms it, and whether the configuration is asked for again because the command changed it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The link to the indicator, shared by the window and the headless recorder: at every device
 // change it lists the HID devices present, takes each for use, makes the one whose product

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte layouts of every report exchanged with the indicator. All multi-byte fields are
 // little-endian; floats are IEEE 754 binary32 at any offset (odd ones too).
 //

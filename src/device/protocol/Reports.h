@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Decoded input reports and encoded command frames. Wire layouts are in Reports.cpp.
 

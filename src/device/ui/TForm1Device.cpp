@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device link as the window shows it: the connection state, the device list, and what
 // each input report changes in the window. Finding the indicator, sending commands and sorting
 // the reports is the link's (device/link), shared with the headless recorder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The controller a program starts with: the machine's HID devices, and with --demo a virtual
 // indicator listed after them.

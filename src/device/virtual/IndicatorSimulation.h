@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The measuring side of the software indicator: input signal, scaling, bar and relays.
 // Pure functions of their arguments, so a time sequence always gives the same readings.

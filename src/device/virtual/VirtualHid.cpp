@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The software device: queued input reports, the measurement stream and the recorded writes.
 //
 // What read() hands out is an input report as a hidraw node gives it, report ID first:

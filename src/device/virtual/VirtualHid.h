@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // HID devices in software behind the same interface as the real ones: a virtual KL709R that
 // behaves like the instrument, and plain devices (a keyboard, a device without a product

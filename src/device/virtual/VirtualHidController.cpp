@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controller over virtual devices and the device object of a virtual device.
 
 #include <algorithm>

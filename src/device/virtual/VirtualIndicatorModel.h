@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A KL709R in software: it keeps settings, answers commands with the reports the instrument
 // sends, and produces measurement reports from a slowly varying input signal. No threads, no

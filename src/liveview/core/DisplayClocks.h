@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small clocks the 100 ms display tick keeps: the periodic log-close request and the
 // timeout that switches the record lamp off at slow rates.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 100 ms display tick: copies the latest measurement onto the measurement tab and keeps
 // the clocks of the log-close request and the record lamp.
 

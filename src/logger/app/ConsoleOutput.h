@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the recorder's words go. On a terminal (stderr is one): a status line redrawn in place
 // once a second, with the events printed above it. Elsewhere (the journal, a file): one

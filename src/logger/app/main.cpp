@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kl709r-log: records the indicator's measurements without a window, for a service or a
 // terminal. Qt Core's event loop only: it needs no display.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The recorder's command line. Every option is one entry of OptionTable(): its name, the name
 // of its value, its help line and what it does with the value. A new option is a new entry

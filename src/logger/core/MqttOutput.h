@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Passes the recorder's records, live values and the indicator's configuration on to an MQTT
 // broker through the publisher (publish/core/Publisher.h has the topics). Runs on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The headless recorder: follows the indicator through the link the window uses, records every
 // measurement report through the same recording session, closes the log file on the window's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the recorder records, and where: its built-in defaults, then the settings file, then
 // the command line, each overriding the one before.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the recorder prints: on a terminal one status line, redrawn in place once a second;
 // elsewhere (a service's journal, a file) one line per event, each with the local time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JSON text of the published messages, written by hand: the messages are small and fixed,
 // and the numbers need the exact shortest form that std::to_chars gives.
 

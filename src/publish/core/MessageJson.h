@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The JSON payloads published to the broker. Examples (one line each on the wire):
 //   record {"time":"2026-03-05T09:05:07.042+01:00","record":12,"value":7.25,"pk1":true,"pk2":false}

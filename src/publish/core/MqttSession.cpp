@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One libmosquitto client per connection attempt, driven from the owner's poll loop.
 //
 // libmosquitto 2.0 offers two ways to run a client without mosquitto_loop_forever: its own

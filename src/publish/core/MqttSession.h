@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One connection attempt to the broker and the connection it may become, on libmosquitto.
 // Every call, and every callback libmosquitto makes, happens on the one thread that owns the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parsing and checking of the publishing settings. Every value goes through ApplySetting,
 // whether it comes from the config file or from the command line.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where and how measurements are published: the broker address, its credentials, the topic
 // prefix, the live rate and the size of the record queue. Read from the config file's section

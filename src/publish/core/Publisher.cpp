@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The publisher's thread: it owns the broker connection, the records in flight and the
 // reconnection schedule; callers only touch the shared queue under a mutex and wake the
 // thread through an eventfd.

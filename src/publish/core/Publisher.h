@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Publishes records, live values, the indicator's configuration and the program's status to
 // an MQTT broker, without ever making its caller wait for the network.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bounded record queue and the reconnection delays.
 
 #include "publish/core/RecordQueue.h"

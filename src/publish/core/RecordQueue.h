@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The records waiting for the broker: a bounded first-in first-out queue that, when full,
 // drops its oldest record to take a new one and counts every record it drops.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fixed facts about the program itself, kept in one place. The version comes from the build.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // POSIX: the user's configuration folder of the XDG rules.
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows: the user's roaming application data folder, %APPDATA%\KL709R-PC.
 
 // clang-format off

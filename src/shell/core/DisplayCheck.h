@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether the window can have a display, decided before Qt starts: Qt ends a program that has
 // none with an abort. From the same arguments and environment Qt reads:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of the durable file rules that every platform shares.
 
 #include "shell/core/DurableFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading a small file whole, and replacing its whole content so that it is on disk when the call
 // returns and the file is never left half-written when a write fails. One implementation per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // POSIX: descriptors, pwrite, fsync, rename; links checked with lstat.
 
 #include "shell/core/DurableFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows: CreateFileW with UTF-16 names, WriteFile, FlushFileBuffers, and ReplaceFileW (which
 // keeps the old file's attributes and security) or MoveFileExW for a file that is new.
 

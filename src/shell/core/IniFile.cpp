@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file on disk: every read opens the file anew, every write replaces the whole
 // file durably. The text rules themselves live in IniText.cpp.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings file: an INI text file read and written with the semantics of the classic
 // profile-string functions (case-insensitive names, trimmed values, quotes removed, CR LF).

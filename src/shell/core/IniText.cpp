@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // INI text read and edited as bytes: lookups, in-place edits and the integer rule.
 //
 // Layout (lines end in CR LF or LF; the last line may lack its end):

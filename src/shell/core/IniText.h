@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Line-level reading of INI text, shared by the settings file and the language file.
 //

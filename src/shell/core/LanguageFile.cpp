@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language file: looked up by section and key, re-read only when it changed on disk.
 
 #include "shell/core/LanguageFile.h"

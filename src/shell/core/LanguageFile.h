@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The language file: one INI section per language, key = text. Read as UTF-8; a file that
 // is not valid UTF-8 is taken as Windows-1250 (files saved on Windows keep their letters).

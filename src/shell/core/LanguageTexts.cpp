@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language pass over the window: every control that takes a text from the language
 // file, in the order the texts are applied, with its Polish default.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every language key with its Polish default text, in one place. Defaults are UTF-8.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The signals that ask a program to end (SIGTERM from kill or a shutdown, SIGINT from Ctrl+C,
 // SIGHUP from a closed terminal or a logout), turned into a Qt signal that the event loop

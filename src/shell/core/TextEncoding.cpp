@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows-1250 to UTF-8, and UTF-8 checks.
 //
 // Layout: bytes 00-7F are ASCII in both; 80-FF map through the table below, e.g.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // UTF-8 checks and the Windows-1250 (Central European) code page, for the language file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Creates the window's controls at their places with their design texts. Every text is shown
 // as plain text: no markup, no mnemonics.

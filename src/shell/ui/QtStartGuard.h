@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Qt ends a program with an abort (and a core dump) when its platform cannot start: no display
 // reachable, an unknown -platform. While the application object is being made, this guard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's life: creation, the start-up sequence, shutdown, and the guard that shows an
 // exception escaping a handler and carries on.
 

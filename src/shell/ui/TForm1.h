@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's one window. Every control, the start-up and shutdown sequence, and every
 // handler of the user's actions, the display timer and the HID layer are members of TForm1;

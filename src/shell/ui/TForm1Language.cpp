@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Language texts: look-up, the pass over the window, and the language list.
 
 #include <cmath>

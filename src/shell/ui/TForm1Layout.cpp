@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's controls at their places, with their design texts, entries, hints and colours.
 
 #include <QCheckBox>

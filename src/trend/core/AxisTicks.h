@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the chart's axes get their tick marks: round values at a readable spacing.
 

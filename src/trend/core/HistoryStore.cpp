@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history keeps samples in leaves of kLeafSize, 32 leaves to a chunk of bytes; the
 // newest leaf stays open (uncompressed) until it is full. The pyramid has one level per
 // power of two: level k node j covers leaves [j * 2^k, (j+1) * 2^k). A span of whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The session history of the trend chart: every sample, kept compactly within a memory
 // budget, with a min/max pyramid so that summarising any time span into W pixel columns

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The byte stream of a leaf. Sample 0 is the header's first time and values, so its stream
 // entry is its status byte alone; every later sample i is
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Compact storage of one leaf: a run of consecutive samples of the trend history.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One sample of the trend history: the wall-clock time it arrived, the scaled and the
 // unscaled value of a measurement report, and a status byte.

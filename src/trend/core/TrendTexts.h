@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The texts of the trend tab: language key and Polish default. The English texts are in
 // the shipped lang.ini.

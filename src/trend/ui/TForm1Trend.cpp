@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's trend tab: built after the other three, its texts in the language pass.
 
 #include <QCheckBox>
@@ -17,7 +18,8 @@ void TForm1::buildTrendTab() {
   };
   context.format = [this](double value, int decimals) {
     const unsigned places = decimals < 0 ? DecimalPlaces : static_cast<unsigned>(decimals);
-    return QString::fromStdString(kl::configuration::FormatValue(value, places, decimalSeparator()));
+    return QString::fromStdString(
+        kl::configuration::FormatValue(value, places, decimalSeparator()));
   };
   TabSheet_Trend =
       new kl::trend::TrendTab(context, [this] { return Checkbox_Display_mVuA->isChecked(); });

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The trend chart: the value against wall-clock time drawn from a HistoryStore at the cost
 // of its pixel columns (one pyramid query per paint), with the relay thresholds, the four

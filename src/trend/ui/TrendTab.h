@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The trend tab: the chart of the session's history (or of a recorded file opened for
 // viewing), its time window list, Follow, file opening and picture saving, the cursor text
