@@ -81,6 +81,14 @@ TEST(LoggerOptions, AcceptedValues) {
       {{"--records", "2147483647"}, [](auto& o) { return o.records == 2147483647; }},
       {{"--help", "--version"}, [](auto& o) { return o.action == Action::Help; }},
       {{"--version"}, [](auto& o) { return o.action == Action::Version; }},
+      {{"--device", "/dev/hidraw3", "--load-profile=p.ini", "--demo"},
+       [](auto& o) {
+         return o.profile && o.profile->kind == profile::ProfileCommand::Kind::Load &&
+                o.profile->file == "p.ini" && o.demo && o.devicePath == "/dev/hidraw3";
+       }},
+      // Help wins over a conflict.
+      {{"--save-profile", "p.ini", "--rate", "1", "--help"},
+       [](auto& o) { return o.action == Action::Help; }},
   };
   for (const Case& c : cases) {
     const LoggerOptions o = Parse(c.args);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built kl709r-log from outside: help without a display, usage errors before anything is
-// opened, the end on each termination signal with whole lines, and the stop conditions.
+// opened, the end on each termination signal with whole lines, the stop conditions, and the
+// profile operations with their exit codes.
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -13,6 +14,8 @@
 #include <string>
 
 #include "LoggerTestSupport.h"
+#include "configuration/core/Profile.h"
+#include "device/virtual/VirtualIndicatorModel.h"
 
 namespace kl::logger {
 namespace {
@@ -128,6 +131,87 @@ TEST_F(ProgramTest, DurationEndsTheRunNoEarlier) {
   bool whole = false;
   Lines(ReadAll(log()), &whole);
   EXPECT_TRUE(whole);
+}
+
+// Each --demo run starts a fresh virtual indicator with its factory settings.
+TEST_F(ProgramTest, ProfileSaveCompareLoadFromTheCommandLine) {
+  const QString profile = dir_.filePath("tank.ini");
+  const auto runProfile = [&](const char* option) {
+    start({"--demo", option, profile});
+    EXPECT_TRUE(ended());
+    EXPECT_EQ(errors(), "");
+    return std::pair(process_.exitCode(), process_.readAllStandardOutput().toStdString());
+  };
+  EXPECT_EQ(runProfile("--save-profile"),
+            std::pair(0, "profile saved to " + profile.toStdString() + "\n"));
+  EXPECT_EQ(runProfile("--compare-profile"),
+            std::pair(0, std::string("all 15 parameters match\n")));
+
+  std::string text = ReadAll(profile);
+  ASSERT_NE(text.find("\r\nP1=60\r\n"), std::string::npos) << text;
+  text.replace(text.find("P1=60"), 5, "P1=0.1");
+  text.replace(text.find("ADDR=1\r"), 6, "ADDR=17");
+  std::ofstream(profile.toStdString(), std::ios::binary) << text;
+  EXPECT_EQ(runProfile("--compare-profile"),
+            std::pair(3, std::string("parameters that differ (indicator -> profile):\n"
+                                     "P1 60 -> 0.1\nADDR 1 -> 17\n")));
+  EXPECT_EQ(runProfile("--load-profile"),
+            std::pair(0, std::string("written: relay, RS485; all 15 parameters match\n")));
+}
+
+TEST_F(ProgramTest, ProfileFailuresExitWithOneAndOneClearLine) {
+  const QString bad = dir_.filePath("bad.ini");
+  std::ofstream(bad.toStdString()) << "[KL709R]\r\nP1=x\r\n";
+  const QString range = dir_.filePath("range.ini");
+  std::string text = profile::ProfileText(
+      profile::ValuesOf(device::VirtualIndicatorModel::FactorySettings()), "", "", "");
+  text.replace(text.find("LED=5"), 5, "LED=10");
+  std::ofstream(range.toStdString(), std::ios::binary) << text;
+  const struct {
+    QStringList args;
+    std::string says;
+  } cases[] = {
+      {{"--load-profile", bad}, "line 2, key P1: \"x\" is not a number"},
+      {{"--load-profile", range}, "key LED: 10 is outside the indicator's range 0 ... 9; nothing"},
+      {{"--compare-profile", dir_.filePath("missing.ini")}, "missing.ini"},
+      {{"--save-profile", dir_.filePath("no/folder/p.ini")}, "unable to write to"},
+  };
+  for (const auto& c : cases) {
+    start(QStringList{"--demo"} + c.args);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(process_.exitCode(), 1) << c.says;
+    const std::string err = errors();
+    EXPECT_TRUE(err.starts_with("kl709r-log: ")) << err;
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(process_.readAllStandardOutput(), "");
+  }
+}
+
+TEST_F(ProgramTest, ProfileUsageErrorsExitWithTwoBeforeAnythingIsOpened) {
+  const QString profile = dir_.filePath("p.ini");
+  const struct {
+    QStringList args;
+    std::string says;
+  } cases[] = {
+      {{"--save-profile", profile, "--load-profile", profile}, "cannot be given together"},
+      {{"--save-profile", profile, "--save-profile", profile}, "given twice"},
+      {{"--save-profile", profile, "--rate", "1"}, "--rate cannot be used with --save-profile"},
+      {{"--file", log(), "--compare-profile", profile}, "--file cannot be used"},
+      {{"--load-profile", profile, "--config", config()}, "--config cannot be used"},
+      {{"--save-profile"}, "needs a value"},
+      {{"--save-profile="}, "expected a path"},
+  };
+  for (const auto& c : cases) {
+    start(QStringList{"--demo"} + c.args);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(process_.exitCode(), 2) << c.says;
+    const std::string err = errors();
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_FALSE(QFile::exists(profile));
+    EXPECT_FALSE(QFile::exists(log()));
+  }
 }
 
 }  // namespace

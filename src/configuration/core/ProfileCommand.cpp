@@ -55,21 +55,24 @@ void ProfileCommand::finish(int code, const std::string& line) {
   exitCode_ = code;
 }
 
-void ProfileCommand::start(Clock::time_point now) {
-  if (finished() || firstConfigDeadline_) return;
-  if (kind_ != Kind::Save) {
-    reading_ = ReadProfileFile(file_);
-    if (!reading_->profile) {
-      fail(file_.string() + ": " + Describe(*reading_->damage));
-      return;
-    }
-    if (kind_ == Kind::Load && !reading_->writable()) {
-      for (const ProfileProblem& p : reading_->outOfRange)
-        fail(file_.string() + ": " + Describe(p));
-      errors_ += "nothing was written to the indicator\n";
-      return;
-    }
+void ProfileCommand::readProfile() {
+  if (kind_ == Kind::Save || reading_ || finished()) return;
+  reading_ = ReadProfileFile(file_);
+  if (!reading_->profile) {
+    fail(file_.string() + ": " + Describe(*reading_->damage));
+    return;
   }
+  if (kind_ == Kind::Load && !reading_->writable()) {
+    // One line, however many values are out of range.
+    std::string line = file_.string() + ": ";
+    for (const ProfileProblem& p : reading_->outOfRange) line += Describe(p) + "; ";
+    fail(line + "nothing was written to the indicator");
+  }
+}
+
+void ProfileCommand::start(Clock::time_point now) {
+  readProfile();
+  if (finished() || firstConfigDeadline_) return;
   firstConfigDeadline_ = now + ProfileWriter::kAnswerTimeout;
 }
 

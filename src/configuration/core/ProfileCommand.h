@@ -12,9 +12,9 @@
 // ProfileWriter::kAnswerTimeout, an unplug or a refused value give exit code 1; differences
 // that remain after writing give 3. Every outcome is one or more lines of text.
 //
-// Use: create it once the indicator is connected (the link has asked for its configuration),
-// call start(), then feed it the link's configurations, acknowledgements, the time and an
-// unplug; send what takeFrames() returns; stop when finished().
+// Use: create it and call readProfile(); once the indicator is connected (the link has asked
+// for its configuration) call start(), then feed it the link's configurations, acknowledgements,
+// the time and an unplug; send what takeFrames() returns; stop when finished().
 
 #include <chrono>
 #include <cstdint>
@@ -38,6 +38,11 @@ class ProfileCommand {
 
   ProfileCommand(Kind kind, std::filesystem::path file);
 
+  // Reads and checks the profile (compare, load): a damaged one, or for load one with values
+  // outside the indicator's ranges, finishes the command with exit code 1. Call it before
+  // looking for the indicator; start() reads the profile when it has not been read.
+  void readProfile();
+  // The indicator is connected and asked for its configuration: the wait for it begins.
   void start(Clock::time_point now);
   void onConfiguration(const device::DeviceConfig& config, Clock::time_point now);
   void onAcknowledgement(std::uint8_t code, Clock::time_point now);

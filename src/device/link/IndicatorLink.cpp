@@ -2,6 +2,8 @@
 #include "device/link/IndicatorLink.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "device/protocol/Commands.h"
 
@@ -13,6 +15,22 @@ std::string DeviceEntryText(const hid::HidDeviceInfo& device) {
   std::snprintf(text, sizeof text, "Device VID=%04X PID=%04X", unsigned{device.vendorId},
                 unsigned{device.productId});
   return text;
+}
+
+namespace {
+
+std::string Canonical(const std::string& path) {
+  std::error_code ec;
+  const auto resolved = std::filesystem::weakly_canonical(path, ec);
+  return ec ? path : resolved.string();
+}
+
+}  // namespace
+
+IndicatorLink::DeviceFilter OnlyDeviceAt(const std::string& path) {
+  return [wanted = Canonical(path)](const hid::HidDeviceInfo& device) {
+    return !device.path.empty() && Canonical(device.path) == wanted;
+  };
 }
 
 IndicatorLink::IndicatorLink(std::unique_ptr<hid::HidController> controller,

@@ -97,4 +97,8 @@ class IndicatorLink {
   CommandFrame frame_{};
 };
 
+// A device filter that takes only the device at this node (e.g. /dev/hidraw3), compared after
+// resolving symbolic links on both sides.
+IndicatorLink::DeviceFilter OnlyDeviceAt(const std::string& path);
+
 }  // namespace kl::device

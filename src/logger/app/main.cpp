@@ -2,8 +2,11 @@
 // kl709r-log: records the indicator's measurements without a window, for a service or a
 // terminal. Qt Core's event loop only: it needs no display.
 //
-// Exit codes: 0 normal end (a termination signal, --records or --duration reached),
-// 1 runtime failure, 2 usage error (reported before anything is opened).
+// With a profile option it instead saves, compares or loads the indicator's configuration.
+//
+// Exit codes: 0 normal end (a termination signal, --records or --duration reached; a profile
+// saved, equal, or loaded and verified), 1 runtime failure, 2 usage error (reported before
+// anything is opened), 3 the indicator's configuration differs from the profile.
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -23,6 +26,7 @@
 #include "logger/app/ConsoleOutput.h"
 #include "logger/core/LoggerOptions.h"
 #include "logger/core/MqttOutput.h"
+#include "logger/core/ProfileRun.h"
 #include "logger/core/Recorder.h"
 #include "logger/core/RecorderSettings.h"
 #include "shell/core/AppPaths.h"
@@ -69,6 +73,31 @@ std::optional<std::filesystem::path> SettingsFile(const LoggerOptions& options) 
       QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
 }
 
+// Each line of the text on the stream; named: after the program's name.
+void PrintLines(std::FILE* stream, const std::string& text, bool named) {
+  const std::string prefix = named ? std::string(kl::logger::kLoggerName) + ": " : "";
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::fprintf(stream, "%s%s\n", prefix.c_str(), text.substr(start, end - start).c_str());
+  }
+}
+
+// A profile operation: the profile is checked before any device is looked for.
+int RunProfile(int argc, char* argv[], const LoggerOptions& options) {
+  QCoreApplication app(argc, argv);
+  kl::logger::ProfileRun run(options.profile->kind, options.profile->file);
+  if (run.checkProfile()) {
+    if (options.devicePath) run.setDevicePath(*options.devicePath);
+    QObject::connect(&run, &kl::logger::ProfileRun::finished, &app,
+                     [] { QCoreApplication::exit(0); });
+    run.start(kl::hid::CreateController(options.demo));
+    app.exec();
+  }
+  PrintLines(stdout, run.output(), false);
+  PrintLines(stderr, run.errors(), true);
+  return run.exitCode();
+}
+
 int Run(int argc, char* argv[]) {
   const std::vector<std::string> raw(argv + 1, argv + argc);
   const std::vector<std::string_view> args(raw.begin(), raw.end());
@@ -85,6 +114,7 @@ int Run(int argc, char* argv[]) {
     case LoggerOptions::Action::Run:
       break;
   }
+  if (options.profile) return RunProfile(argc, argv, options);
 
   QCoreApplication app(argc, argv);
   // The window's name, so that the window's config.ini is found in the same folder.

@@ -58,6 +58,20 @@ Reason NonEmpty(std::string_view value) {
   return std::nullopt;
 }
 
+OptionInfo ProfileOption(std::string_view name, profile::ProfileCommand::Kind kind,
+                         std::string_view help) {
+  return {name,
+          ValueKind::Required,
+          "FILE",
+          help,
+          [kind](LoggerOptions& o, std::string_view v) -> Reason {
+            if (auto r = NonEmpty(v)) return r;
+            o.profile = ProfileRequest{kind, std::string(v)};
+            return std::nullopt;
+          },
+          OptionUse::Profile};
+}
+
 std::vector<OptionInfo> MakeTable() {
   return {
       {"--config", ValueKind::Required, "FILE",
@@ -123,14 +137,16 @@ std::vector<OptionInfo> MakeTable() {
        [](LoggerOptions& o, std::string_view) -> Reason {
          o.demo = true;
          return std::nullopt;
-       }},
+       },
+       OptionUse::Any},
       {"--device", ValueKind::Required, "PATH",
        "take only this hidraw node as the indicator (e.g. /dev/hidraw3)",
        [](LoggerOptions& o, std::string_view v) -> Reason {
          if (auto r = NonEmpty(v)) return r;
          o.devicePath = std::string(v);
          return std::nullopt;
-       }},
+       },
+       OptionUse::Any},
       MqttOption("--mqtt", publish::key::kUrl, "URL",
                  "publish to an MQTT broker: mqtt://host[:port] or mqtts://host[:port]"),
       MqttOption("--mqtt-cafile", publish::key::kCaFile, "FILE",
@@ -142,6 +158,12 @@ std::vector<OptionInfo> MakeTable() {
                  "file whose first line is the MQTT password"),
       MqttOption("--mqtt-device-id", publish::key::kDeviceId, "ID",
                  "topic level naming the indicator (default: its serial number)"),
+      ProfileOption("--save-profile", profile::ProfileCommand::Kind::Save,
+                    "write the indicator's configuration to FILE (a profile), then exit"),
+      ProfileOption("--compare-profile", profile::ProfileCommand::Kind::Compare,
+                    "list where the indicator differs from the profile FILE (exit 3), then exit"),
+      ProfileOption("--load-profile", profile::ProfileCommand::Kind::Load,
+                    "write the groups that differ from the profile FILE, verify, then exit"),
       {"--quiet", ValueKind::None, "", "no status line and no event lines, only warnings",
        [](LoggerOptions& o, std::string_view) -> Reason {
          o.quiet = true;
@@ -151,12 +173,14 @@ std::vector<OptionInfo> MakeTable() {
        [](LoggerOptions& o, std::string_view) -> Reason {
          if (o.action != LoggerOptions::Action::Error) o.action = LoggerOptions::Action::Help;
          return std::nullopt;
-       }},
+       },
+       OptionUse::Any},
       {"--version", ValueKind::None, "", "show the program version and exit",
        [](LoggerOptions& o, std::string_view) -> Reason {
          if (o.action == LoggerOptions::Action::Run) o.action = LoggerOptions::Action::Version;
          return std::nullopt;
-       }},
+       },
+       OptionUse::Any},
   };
 }
 
@@ -173,6 +197,29 @@ const OptionInfo* FindOption(std::string_view name) {
     if (info.name == name) return &info;
   }
   return nullptr;
+}
+
+// Options that cannot go together: two profile options, or a profile option and a recording
+// one (a profile operation records nothing, so the recording option would do nothing).
+Reason Conflict(const std::vector<const OptionInfo*>& given) {
+  const OptionInfo* profileOption = nullptr;
+  const OptionInfo* recordingOption = nullptr;
+  for (const OptionInfo* info : given) {
+    if (info->use == OptionUse::Profile) {
+      if (profileOption && profileOption->name != info->name) {
+        return std::string(profileOption->name) + " and " + std::string(info->name) +
+               " cannot be given together";
+      }
+      if (profileOption) return std::string(info->name) + " is given twice";
+      profileOption = info;
+    }
+    if (info->use == OptionUse::Recording && !recordingOption) recordingOption = info;
+  }
+  if (profileOption && recordingOption) {
+    return std::string(recordingOption->name) + " cannot be used with " +
+           std::string(profileOption->name) + ": a profile operation records nothing";
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -255,6 +302,7 @@ std::optional<std::chrono::milliseconds> ParseDuration(std::string_view text) {
 
 LoggerOptions ParseLoggerOptions(std::span<const std::string_view> args) {
   LoggerOptions options;
+  std::vector<const OptionInfo*> given;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     const std::size_t equals = arg.find('=');
@@ -282,17 +330,27 @@ LoggerOptions ParseLoggerOptions(std::span<const std::string_view> args) {
       return Failure("invalid value '" + shell::PrintableArgument(value) + "' for " +
                      std::string(name) + ": " + *reason);
     }
+    given.push_back(info);
+  }
+  if (options.action == LoggerOptions::Action::Run) {
+    if (const Reason conflict = Conflict(given)) return Failure(*conflict);
   }
   return options;
 }
 
 std::string LoggerUsage() {
-  std::string text = "Usage: " + std::string(kLoggerName) +
-                     " [options]\n"
+  const std::string name(kLoggerName);
+  std::string text = "Usage: " + name + " [options]\n" +  //
+                     "       " + name +
+                     " --save-profile|--compare-profile|--load-profile FILE [--demo] "
+                     "[--device PATH]\n"
                      "\n"
                      "Records the measurements of a KL709R indicator (USB) to a CSV file, without "
                      "a window.\n"
                      "Settings come from the settings file, and each option overrides one.\n"
+                     "A profile option instead saves, compares or loads the indicator's "
+                     "configuration and exits;\n"
+                     "it takes no recording option.\n"
                      "\n"
                      "Options:\n";
   std::size_t width = 0;
@@ -312,7 +370,9 @@ std::string LoggerUsage() {
       "\n"
       "Ends cleanly on SIGTERM, SIGINT and SIGHUP (the current record is finished, the file "
       "closed).\n"
-      "Exit codes: 0 normal end, 1 runtime failure, 2 usage error.\n";
+      "Exit codes: 0 normal end (a profile saved, equal or loaded and verified), 1 runtime "
+      "failure,\n"
+      "2 usage error, 3 the indicator's configuration differs from the profile.\n";
   return text;
 }
 

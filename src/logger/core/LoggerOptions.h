@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "acquisition/core/LogRecord.h"
+#include "configuration/core/ProfileCommand.h"
 
 namespace kl::logger {
 
@@ -25,6 +26,12 @@ struct SettingOverrides {
   std::optional<bool> din1Trigger;
   std::optional<acquisition::RecordColumns> columns;
   std::optional<std::string> decimalSeparator;
+};
+
+// A profile operation instead of recording: --save-profile, --compare-profile, --load-profile.
+struct ProfileRequest {
+  profile::ProfileCommand::Kind kind;
+  std::string file;
 };
 
 struct LoggerOptions {
@@ -42,12 +49,22 @@ struct LoggerOptions {
   // [MQTT] settings given as options, as (key, value) in the order given; each is checked
   // when parsed.
   std::vector<std::pair<std::string_view, std::string>> mqtt;
+  // Set: the program runs this profile operation and records nothing.
+  std::optional<ProfileRequest> profile;
 };
 
 enum class ValueKind {
   None,      // a flag: --demo
   Required,  // --rate "10 / s." or --rate="10 / s."
   Optional,  // --din1-trigger or --din1-trigger=off
+};
+
+// What an option belongs to. A profile operation takes no recording option, and only one
+// profile option is given at a time.
+enum class OptionUse {
+  Recording,  // --rate, --file, --mqtt ...
+  Profile,    // --save-profile ...
+  Any,        // --demo, --device, --help, --version
 };
 
 struct OptionInfo {
@@ -58,12 +75,14 @@ struct OptionInfo {
   // Takes the value (empty for a flag or an optional value left out). Returns the reason a
   // value is refused, e.g. "expected an index 0-8 or a list entry such as \"10 / s.\"".
   std::function<std::optional<std::string>(LoggerOptions&, std::string_view value)> apply;
+  OptionUse use = OptionUse::Recording;
 };
 
 const std::vector<OptionInfo>& OptionTable();
 
 // args without the program name. Every argument is checked before anything else happens; the
-// first bad one gives Action::Error with one line naming it.
+// first bad one gives Action::Error with one line naming it, as do two profile options, or a
+// profile option with a recording option.
 LoggerOptions ParseLoggerOptions(std::span<const std::string_view> args);
 
 // Value readers, shared with the settings file where it holds the same setting.

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/core/Recorder.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "configuration/core/ValueFormat.h"
 #include "liveview/core/DisplayClocks.h"
 
@@ -20,12 +17,6 @@ constexpr int kLargestDecimalPlacesEntry = 4;
 // The window's close request comes on every (kClosePulseTicks + 1)-th display tick.
 constexpr int kClosePulseMs =
     static_cast<int>(liveview::kClosePulseTicks + 1) * liveview::kDisplayTickMs;
-
-std::string Canonical(const std::string& path) {
-  std::error_code ec;
-  const auto resolved = std::filesystem::weakly_canonical(path, ec);
-  return ec ? path : resolved.string();
-}
 
 }  // namespace
 
@@ -52,9 +43,7 @@ void Recorder::setClock(acquisition::RecordingSession::Clock clock) {
 }
 
 void Recorder::setDevicePath(const std::string& path) {
-  link_.setDeviceFilter([wanted = Canonical(path)](const hid::HidDeviceInfo& device) {
-    return !device.path.empty() && Canonical(device.path) == wanted;
-  });
+  link_.setDeviceFilter(device::OnlyDeviceAt(path));
 }
 
 void Recorder::start() {
