@@ -11,6 +11,10 @@
 #include <random>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "configuration/core/Profile.h"
 #include "device/virtual/VirtualIndicatorModel.h"
 
@@ -181,6 +185,13 @@ TEST(ProfileFile, WritesAndReadsBackAndRefusesWhatIsNoProfile) {
   }
   EXPECT_EQ(ReadProfileFile(dir / "big.ini").damage->kind, ProfileProblem::Kind::TooLarge);
   EXPECT_FALSE(WriteProfileFile(dir / "no" / "such" / "folder.ini", "x"));
+  EXPECT_FALSE(WriteProfileFile(dir, "x"));
+#ifndef _WIN32
+  // Not replaced by a file.
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(WriteProfileFile(dir / "fifo", "x"));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
+#endif
   std::filesystem::remove_all(dir);
 }
 

@@ -316,6 +316,14 @@ std::string ProfileText(const Values& values, std::string_view firmware, std::st
 }
 
 bool WriteProfileFile(const std::filesystem::path& file, std::string_view text) {
+  // Only a regular file (or a new one) is written: a device or a FIFO would be replaced by a
+  // file (/dev/null, for one, when run as root).
+  std::error_code ec;
+  const std::filesystem::file_type type = std::filesystem::status(file, ec).type();
+  if (type != std::filesystem::file_type::not_found &&
+      type != std::filesystem::file_type::regular) {
+    return false;
+  }
   const shell::FileBytes old = shell::readWholeFile(file);
   return shell::replaceFileContent(file, text, old.bytes) != shell::ReplaceOutcome::Failed;
 }

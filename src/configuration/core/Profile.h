@@ -147,7 +147,8 @@ ProfileReading ReadProfileFile(const std::filesystem::path& file);
 // The text of a profile of the given values. firmware: e.g. "1.01"; saved: ISO 8601.
 std::string ProfileText(const Values& values, std::string_view firmware, std::string_view saved,
                         std::string_view comment);
-// Writes the text as the file's whole content; false (and the file as it was) on failure.
+// Writes the text as the file's whole content; false (and the file as it was) on failure, and
+// for a name that is there but no regular file (a folder, a device, a FIFO).
 bool WriteProfileFile(const std::filesystem::path& file, std::string_view text);
 
 // "1.01" for the version byte 101, with a decimal point.
