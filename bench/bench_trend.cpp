@@ -113,6 +113,18 @@ void MemoryForADay(benchmark::State& state) {
 }
 BENCHMARK(MemoryForADay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// An hour of the virtual indicator's signal, as `--demo` feeds the window: what the history
+// adds to the running program's memory after an hour (scripts/measure-trend).
+void MemoryForAnHour(benchmark::State& state) {
+  const std::vector<Sample> samples = Signal(kDay / 24, false);
+  for (auto _ : state) {
+    HistoryStore store;
+    for (const Sample& x : samples) store.Append(x.time, x.value, x.raw, x.status);
+    state.counters["MB"] = store.memoryBytes() / (1024.0 * 1024.0);
+  }
+}
+BENCHMARK(MemoryForAnHour)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The newest `window` ms of the day, as the chart asks for it.
 void Query(benchmark::State& state) {
   const HistoryStore& store = DayStore();

@@ -72,6 +72,7 @@ std::vector<Column> BruteColumns(const std::vector<Sample>& samples, Channel cha
         c.breakBefore = s.status & kStatusBreak;
       }
       c.last = v;
+      c.lastStatus = s.status;
       ++c.count;
       c.statusOr |= s.status;
       c.statusAnd &= s.status;
@@ -107,6 +108,7 @@ void ExpectSameColumns(const std::vector<Column>& got, const std::vector<Column>
     EXPECT_EQ(got[i].statusOr, want[i].statusOr);
     EXPECT_EQ(got[i].statusAnd, want[i].statusAnd);
     EXPECT_EQ(got[i].breakBefore, want[i].breakBefore);
+    EXPECT_EQ(got[i].lastStatus, want[i].lastStatus);
   }
 }
 
@@ -177,10 +179,16 @@ TEST_F(HistoryStoreRandom, WideColumnsMoveTheirBoundsByLessThanALeaf) {
   store_->Summarise(Channel::Value, t0, t1, 30, got);
   const std::vector<Column> want = BruteColumns(*samples_, Channel::Value, t0, t1, 30);
   std::int64_t shift = 0, total = 0;
+  std::size_t end = 0;  // of the samples summarised so far
+  while ((*samples_)[end].time < t0) ++end;
   for (std::size_t i = 0; i < got.size(); ++i) {
     shift += static_cast<std::int64_t>(got[i].count) - static_cast<std::int64_t>(want[i].count);
     EXPECT_LT(std::abs(shift), kLeafSize) << i;
     total += static_cast<std::int64_t>(want[i].count);
+    end += got[i].count;
+    if (got[i].count > 0) {
+      EXPECT_EQ(got[i].lastStatus, (*samples_)[end - 1].status) << i;
+    }
   }
   EXPECT_EQ(shift, 0);
   EXPECT_EQ(store_->Statistics(Channel::Value, t0, t1).count, static_cast<std::uint64_t>(total));
@@ -262,6 +270,10 @@ TEST(HistoryStore, ABreakStartsASegmentAndSilenceLeavesEmptyColumns) {
   }
   EXPECT_EQ(store.At(1000).status & kStatusBreak, kStatusBreak);
   EXPECT_EQ(store.At(1001).status & kStatusBreak, 0);
+  Sample before;
+  ASSERT_TRUE(store.Before(kStart + 12'000, before));  // in the break: the last one before it
+  EXPECT_EQ(before.time, kStart + 9'990);
+  EXPECT_FALSE(store.Before(kStart, before));
 }
 
 // The clock set back an hour in the middle: the history keeps arrival order, later

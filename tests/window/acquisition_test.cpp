@@ -8,12 +8,15 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <limits>
 #include <system_error>
 
 #include "WindowFixture.h"
 #include "device/protocol/Reports.h"
 #include "shell/core/LanguageTexts.h"
 #include "shell/ui/Colours.h"
+#include "trend/core/TrendSample.h"
+#include "trend/ui/TrendTab.h"
 
 namespace kl::testing {
 namespace {
@@ -183,6 +186,25 @@ TEST_F(AcquisitionTest, ChoosingTheLogFileAppliesTheExtensionRuleAndStoresTheNam
 
 // At "100 / s." every measurement report the indicator streams while recording is on becomes
 // one line, numbered without a gap.
+// The trend chart marks the reports a record was written from: every one the scheduler
+// chose, also once the record number has stopped at its largest value.
+TEST_F(AcquisitionTest, TrendMarksFollowTheRecordsWritten) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  form_->Recording.continueNumbering(kMax - 1);
+  form_->DecimalPlaces = 0;
+  clickRecording();
+  for (float value : {1, 2, 3}) measurement(0, value);
+  clickRecording();  // off
+  measurement(0, 4);
+  ASSERT_EQ(form_->Scheduler.recordCounter(), kMax);
+  const auto& history = form_->TabSheet_Trend->liveHistory();
+  ASSERT_EQ(history.size(), 4u);
+  for (std::uint64_t i = 0; i < 4; ++i) {
+    EXPECT_EQ((history.At(i).status & kl::trend::kStatusRecord) != 0, i < 3) << i;
+  }
+  EXPECT_EQ(readFile("log.csv").count('\n'), 3);
+}
+
 TEST_F(AcquisitionTest, DemoIndicatorRecordsEveryReportWithoutGaps) {
   form_->setClockHook(&kl::acquisition::ReadLocalClock);
   auto indicator = plugIndicator(100);

@@ -8,8 +8,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTabWidget>
 #include <QWheelEvent>
@@ -81,6 +83,113 @@ TEST_F(TrendTest, ALinkDownLeavesABreakInTheHistory) {
   plug(kl::hid::VirtualHidDevice::Indicator(100));
   ASSERT_TRUE(WaitUntil([&] { return tab()->liveHistory().size() > before; }));
   EXPECT_NE(tab()->liveHistory().At(before).status & kl::trend::kStatusBreak, 0);
+}
+
+QImage Rendered(const TrendChart& chart) {
+  QImage image(chart.size(), QImage::Format_RGB32);
+  QPainter painter(&image);
+  chart.render(painter, image.size());
+  return image;
+}
+
+// P1, P2 and the hysteresis band are of the scaled value; they are left out while the
+// chart shows the unscaled one.
+TEST(TrendChartThresholds, DrawnForTheScaledValueOnly) {
+  const QColor threshold(200, 90, 0);
+  kl::trend::HistoryStore store;
+  for (int i = 0; i < 1000; ++i) {
+    store.Append(1'700'000'000'000 + i * 10, float(i % 100), float(i % 100) / 100, 0);
+  }
+  TrendChart chart({});
+  chart.resize(561, 440);
+  chart.setStore(&store);
+  chart.setThresholds({true, 30, 70, 5});
+  for (auto [channel, drawn] :
+       {std::pair{kl::trend::Channel::Value, true}, std::pair{kl::trend::Channel::Raw, false}}) {
+    chart.setChannel(channel);
+    const QImage image = Rendered(chart);
+    int pixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) pixels += image.pixelColor(x, y) == threshold;
+    }
+    EXPECT_EQ(pixels > 100, drawn) << pixels;
+  }
+}
+
+// The cursor reads the view as it is now, not as it was painted last: with Follow on the
+// view moves on with every report between two paints.
+TEST(TrendChartCursor, TheValueLiesInTheColumnsRangeAfterTheViewMoved) {
+  kl::trend::HistoryStore store;
+  constexpr kl::trend::TimeMs kStart = 1'700'000'000'000;
+  auto append = [&](int from, int to) {
+    for (int i = from; i < to; ++i) store.Append(kStart + i * 10, float(i), 0, 0);
+  };
+  append(0, 2000);
+  TrendChart chart({});
+  chart.resize(561, 440);
+  chart.setStore(&store);
+  chart.setSpan(10'000);
+  Rendered(chart);
+  append(2000, 2500);  // half a window later, not painted yet
+  for (double x : {60.0, 300.0, 550.0}) {
+    const QString text = chart.cursorText(x);
+    const QRegularExpression numbers(
+        QStringLiteral("  \\D+ ([0-9.]+)   \\(min ([0-9.]+), max ([0-9.]+)\\)"));
+    const auto match = numbers.match(text);
+    ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+    const double value = match.captured(1).toDouble();
+    EXPECT_GE(value, match.captured(2).toDouble()) << text.toStdString();
+    EXPECT_LE(value, match.captured(3).toDouble()) << text.toStdString();
+    EXPECT_GE(value, 1000) << text.toStdString();  // within the newest 10 s
+  }
+}
+
+// The status lanes drawn at a short window, where each pixel column holds about two
+// reports: a report that comes a little late leaves a column empty. The lanes must run on
+// through it, and stop only where the link was down.
+TEST(TrendChartLanes, KeepTheirStateAcrossEmptyColumnsButNotAcrossALinkDown) {
+  const QColor on(154, 205, 50);  // the lane colour of a relay or input that is on
+  struct Case {
+    const char* name;
+    bool linkDown;
+    bool hole;  // in the lanes over the late report's gap
+  };
+  for (const Case& test : {Case{"a late report", false, false}, Case{"link down", true, true}}) {
+    SCOPED_TRACE(test.name);
+    kl::trend::HistoryStore store;
+    constexpr kl::trend::TimeMs kStart = 1'700'000'000'000;
+    kl::trend::TimeMs t = kStart;
+    for (int i = 0; i < 1000; ++i) {
+      if (i == 500) {
+        t += 60;  // late: the columns around here hold no report
+        if (test.linkDown) store.MarkBreak();
+      }
+      store.Append(t, float(i % 20), 0, kl::trend::kStatusIoBits);
+      t += 10;
+    }
+    TrendChart chart({});
+    chart.resize(561, 440);
+    chart.setStore(&store);
+    chart.setSpan(10'000);
+    const QImage image = Rendered(chart);
+    // The lanes: the rows in the lower part that are lit at the right edge of the data.
+    const int right = image.width() - 10;
+    std::vector<int> laneRows;
+    for (int y = image.height() / 2; y < image.height(); ++y) {
+      if (image.pixelColor(right, y) == on) laneRows.push_back(y);
+    }
+    ASSERT_GE(laneRows.size(), 4u * 5);  // four lanes of a few rows each
+    for (int y : laneRows) {
+      int unlit = 0;
+      for (int x = 60; x <= right; ++x) unlit += image.pixelColor(x, y) != on;
+      if (test.hole) {
+        EXPECT_GT(unlit, 0) << "row " << y;
+        EXPECT_LT(unlit, 10) << "row " << y;
+      } else {
+        EXPECT_EQ(unlit, 0) << "row " << y;
+      }
+    }
+  }
 }
 
 TEST_F(TrendTest, ZoomPanFollowAndCursor) {

@@ -53,6 +53,11 @@ class RecordingSession {
   Outcome onMeasurement(const SchedulerInput& in, const RecordContent& content,
                         const std::string& fileName);
 
+  // Numbers the records on from an earlier run's count (the scheduler starts afresh).
+  void continueNumbering(std::int32_t recordsWritten) {
+    scheduler_ = AcquisitionScheduler(recordsWritten);
+  }
+
   // The close pulse: the file is closed after the next record.
   void requestClose() { file_.requestClose(); }
   // Recording ends or pauses: the file is closed at once and a pending request dropped.

@@ -19,16 +19,18 @@
 
 using namespace kl::acquisition;
 
-void TForm1::AcquisitionTick() {
+bool TForm1::AcquisitionTick() {
   const SchedulerInput in{Checkbox_Acquistion->isChecked(), ComboBox_AcquistionTime->currentIndex(),
                           Checkbox_DIN1->isChecked(), IoStatus};
-  if (Recording.isRecordDue(in)) {
+  const bool due = Recording.isRecordDue(in);
+  if (due) {
     BuildLogRecord();
     // The lamp says records are written; one that was not puts it out (at the fast rates it
     // would otherwise stay lit) and shows on the file name instead.
     LED_data_save->setActive(AppendToLogFile(Edit_FileName->text(), LogRecord));
   }
   LED_acq_active->setActive(Checkbox_Acquistion->isChecked() && LinkActive);
+  return due;
 }
 
 void TForm1::Checkbox_DIN1Click(QObject*) {

@@ -120,10 +120,8 @@ void TForm1::measurementReceived(const Measurement& m) {
   IoStatus = m.io;
   LiveSample = m.sample;
   LinkActive = true;
-  const std::int32_t recordsBefore = Scheduler.recordCounter();
-  AcquisitionTick();
-  TabSheet_Trend->addMeasurement(LiveSample.Value, LiveSample.RawValue, IoStatus,
-                                 Scheduler.recordCounter() != recordsBefore);
+  const bool recorded = AcquisitionTick();
+  TabSheet_Trend->addMeasurement(LiveSample.Value, LiveSample.RawValue, IoStatus, recorded);
 }
 
 void TForm1::acknowledgementReceived(const AckResponse& response) {

@@ -130,7 +130,8 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   kl::ui::ProfileDialog* profileDialog() const;
 
   // ---- Acquisition (acquisition/ui/TForm1Acquisition.cpp)
-  void AcquisitionTick();
+  // The scheduler's step for one measurement report; true when a record was due.
+  bool AcquisitionTick();
   void Checkbox_DIN1Click(QObject* sender);
   void Checkbox_AcquistionClick(QObject* sender);
   void BuildLogRecord();

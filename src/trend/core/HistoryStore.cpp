@@ -336,6 +336,9 @@ std::uint8_t HistoryStore::StatusAt(std::uint64_t index) const {
     const LeafHeader& header = headers_[leaf - firstLeaf_];
     return chunks_[leaf / kLeavesPerChunk - firstLeaf_ / kLeavesPerChunk][header.offset];
   }
+  if (leaf < sealedLeaves_ && index % kLeafSize == kLeafSize - 1) {
+    return headers_[leaf - firstLeaf_].lastStatus;
+  }
   return Leaf(leaf).status[index % kLeafSize];
 }
 
@@ -368,7 +371,7 @@ void HistoryStore::Summarise(Channel channel, double t0, double t1, int columns,
       Accumulator acc(channel, false);
       Accumulate(channel, begin, end, acc);
       Fill(out[static_cast<std::size_t>(i)], acc, ValueAt(channel, begin),
-           ValueAt(channel, end - 1), StatusAt(begin));
+           ValueAt(channel, end - 1), StatusAt(begin), StatusAt(end - 1));
     }
     begin = end;
   }
@@ -383,10 +386,11 @@ void HistoryStore::SummariseSamples(Channel channel, std::uint64_t begin, std::u
   double right = -std::numeric_limits<double>::infinity();
   Accumulator acc(channel, false);
   float firstValue = 0, lastValue = 0;
-  std::uint8_t firstStatus = 0;
+  std::uint8_t firstStatus = 0, lastStatus = 0;
   auto flush = [&] {
     if (column >= 0 && acc.count > 0) {
-      Fill(out[static_cast<std::size_t>(column)], acc, firstValue, lastValue, firstStatus);
+      Fill(out[static_cast<std::size_t>(column)], acc, firstValue, lastValue, firstStatus,
+           lastStatus);
     }
     acc = Accumulator(channel, false);
   };
@@ -404,14 +408,15 @@ void HistoryStore::SummariseSamples(Channel channel, std::uint64_t begin, std::u
         firstStatus = leaf.status[at];
       }
       lastValue = leaf.values[c][at];
-      acc.AddSample(lastValue, leaf.status[at]);
+      lastStatus = leaf.status[at];
+      acc.AddSample(lastValue, lastStatus);
     }
   }
   flush();
 }
 
 void HistoryStore::Fill(Column& column, const Accumulator& acc, float first, float last,
-                        std::uint8_t firstStatus) {
+                        std::uint8_t firstStatus, std::uint8_t lastStatus) {
   column.count = acc.count;
   column.finite = acc.finite;
   column.min = acc.finite ? acc.min : std::numeric_limits<float>::quiet_NaN();
@@ -421,6 +426,7 @@ void HistoryStore::Fill(Column& column, const Accumulator& acc, float first, flo
   column.statusOr = acc.statusOr;
   column.statusAnd = acc.statusAnd;
   column.breakBefore = (firstStatus & kStatusBreak) != 0;
+  column.lastStatus = lastStatus;
 }
 
 std::uint64_t HistoryStore::LeafBound(double time) const {
@@ -481,6 +487,13 @@ bool HistoryStore::Nearest(double time, Sample& out) const {
     }
   }
   out = At(index - firstIndex());
+  return true;
+}
+
+bool HistoryStore::Before(double time, Sample& out) const {
+  const std::uint64_t index = LowerBound(time);
+  if (empty() || index == firstIndex()) return false;
+  out = At(index - 1 - firstIndex());
   return true;
 }
 

@@ -28,9 +28,10 @@ struct Column {
   std::uint64_t finite = 0;  // of them with a finite value
   float min = 0, max = 0;    // of the finite values
   float first = 0, last = 0;
-  std::uint8_t statusOr = 0;   // bits set in any sample (a break in the column included)
-  std::uint8_t statusAnd = 0;  // bits set in every sample
-  bool breakBefore = false;    // the first sample follows a time the link was down
+  std::uint8_t statusOr = 0;    // bits set in any sample (a break in the column included)
+  std::uint8_t statusAnd = 0;   // bits set in every sample
+  std::uint8_t lastStatus = 0;  // of the last sample: what holds until the next one
+  bool breakBefore = false;     // the first sample follows a time the link was down
 };
 
 struct SpanStatistics {
@@ -71,6 +72,8 @@ class HistoryStore {
   SpanStatistics Statistics(Channel channel, double t0, double t1) const;
   // The sample nearest to `time` (in either direction); false when the history is empty.
   bool Nearest(double time, Sample& out) const;
+  // The newest sample before `time`; false when there is none.
+  bool Before(double time, Sample& out) const;
   // The sample at position `index` since the oldest held (index < size()).
   Sample At(std::uint64_t index) const;
 
@@ -112,7 +115,7 @@ class HistoryStore {
   void SummariseSamples(Channel channel, std::uint64_t begin, std::uint64_t end,
                         const std::function<double(int)>& rightOf, std::vector<Column>& out) const;
   static void Fill(Column& column, const Accumulator& acc, float first, float last,
-                   std::uint8_t firstStatus);
+                   std::uint8_t firstStatus, std::uint8_t lastStatus);
 
   std::size_t budget_;
   TimeMs offset_ = 0;  // added to wall-clock times after the clock was set back

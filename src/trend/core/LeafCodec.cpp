@@ -93,6 +93,7 @@ LeafHeader EncodeLeaf(const Sample* samples, int count, std::vector<std::uint8_t
   LeafHeader header;
   header.firstTime = samples[0].time;
   header.offset = static_cast<std::uint32_t>(bytes.size());
+  header.lastStatus = samples[count - 1].status;
   for (int channel = 0; channel < 2; ++channel) {
     if (PreferLinear(samples, count, channel)) header.modes |= 1u << channel;
     header.first[channel] = ValueOf(samples[0], channel);

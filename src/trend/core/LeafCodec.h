@@ -14,12 +14,14 @@ namespace kl::trend {
 inline constexpr int kLeafSize = 128;
 
 // What a leaf keeps outside its byte stream: where the stream starts, the first sample's
-// time and values (the stream holds only the steps from them), the last values (so that a
-// column ending at a leaf's end needs no decoding), and which predictor each value uses.
+// time and values (the stream holds only the steps from them), the last values and status
+// (so that a column ending at a leaf's end needs no decoding), and which predictor each
+// value uses.
 struct LeafHeader {
   TimeMs firstTime = 0;
   std::uint32_t offset = 0;  // of the stream, in the bytes of the leaf's chunk
   std::uint8_t modes = 0;    // bit 0 value, bit 1 raw: predicted from the two previous values
+  std::uint8_t lastStatus = 0;
   std::array<float, 2> first{};
   std::array<float, 2> last{};
 };

@@ -31,6 +31,29 @@ const QColor kBandColour(255, 170, 0, 40);
 const QColor kLaneOnColour(154, 205, 50);  // the relay-on colour of the measurement tab
 const QColor kLaneMixedColour(154, 205, 50, 110);
 const QColor kRecordColour(200, 30, 30);
+constexpr int kNoStatus = -1;
+
+// The status each column shows in the lanes. A column without samples (a report that came
+// a little late leaves one at short windows) keeps the last status before it, unless the
+// link was down there: the next sample follows a break, or none follows at all.
+// `before` is the status of the sample just before the first column (kNoStatus: none).
+std::vector<int> HeldStatus(const std::vector<Column>& columns, int before) {
+  std::vector<int> held(columns.size(), kNoStatus);
+  int last = before;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].count > 0) last = columns[i].lastStatus;
+    held[i] = last;
+  }
+  bool gapFollows = true;
+  for (std::size_t i = columns.size(); i-- > 0;) {
+    if (columns[i].count > 0) {
+      gapFollows = columns[i].breakBefore;
+    } else if (gapFollows) {
+      held[i] = kNoStatus;
+    }
+  }
+  return held;
+}
 
 }  // namespace
 
@@ -230,8 +253,9 @@ void TrendChart::render(QPainter& p, const QSize& size) const {
 
   p.save();
   p.setClipRect(l.plot.adjusted(1, 1, -1, -1));
-  // Thresholds: the hysteresis band, then the dashed line with its name.
-  if (thresholds_.known) {
+  // Thresholds: the hysteresis band, then the dashed line with its name. They are of the
+  // scaled value: the unscaled one has other units.
+  if (thresholds_.known && channel_ == Channel::Value) {
     const float h = std::fabs(thresholds_.p3h);
     for (auto [value, name] : {std::pair{thresholds_.p1, "P1"}, {thresholds_.p2, "P2"}}) {
       if (!std::isfinite(value)) continue;
@@ -306,10 +330,17 @@ void TrendChart::render(QPainter& p, const QSize& size) const {
     }
   };
   drawRuns(l.marks, [](const Column& c) { return (c.statusOr & kStatusRecord) ? 3 : 0; });
+  Sample before;
+  const std::vector<int> held =
+      HeldStatus(columns_, store_->Before(t0, before) ? before.status : kNoStatus);
   for (std::size_t lane = 0; lane < kLanes.size(); ++lane) {
     const std::uint8_t bit = kLanes[lane].first;
-    drawRuns(l.lanes[lane], [bit](const Column& c) {
-      if (c.count == 0 || !(c.statusOr & bit)) return 0;
+    drawRuns(l.lanes[lane], [&, bit](const Column& c) {
+      if (c.count == 0) {
+        const int status = held[static_cast<std::size_t>(&c - columns_.data())];
+        return status != kNoStatus && (status & bit) ? 2 : 0;
+      }
+      if (!(c.statusOr & bit)) return 0;
       return (c.statusAnd & bit) ? 2 : 1;
     });
   }
@@ -331,18 +362,25 @@ QString TrendChart::cursorText(double x) const {
   const Layout l = layoutFor(size());
   const auto [t0, t1] = visibleSpan();
   if (store_ == nullptr || !(t1 > t0) || x < l.plot.left() || x >= l.plot.right()) return {};
-  if (columns_.size() != static_cast<std::size_t>(l.columns)) {
-    store_->Summarise(channel_, t0, t1, l.columns, columns_);
-  }
-  const auto i = static_cast<std::size_t>(x - l.plot.left());
+  const auto i = static_cast<double>(static_cast<int>(x - l.plot.left()));
   const double width = (t1 - t0) / l.columns;
-  const double centre = t0 + (static_cast<double>(i) + 0.5) * width;
+  const double centre = t0 + (i + 0.5) * width;
   const QString when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(centre))
                            .toString(QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz"));
-  const Column& c = columns_[i];
+  // The column as the view is now: the last paint's columns may be older (Follow moves
+  // the view with every report).
+  const double left = t0 + i * width, right = left + width;
+  std::vector<Column> column;
+  store_->Summarise(channel_, left, right, 1, column);
+  const Column& c = column.front();
   Sample nearest;
   if (c.count == 0 || !store_->Nearest(centre, nearest)) return when;
-  const double value = channel_ == Channel::Value ? nearest.value : nearest.raw;
+  // The column's own sample nearest to the centre.
+  const auto at = static_cast<double>(nearest.time);
+  const double value = at < left                    ? c.first
+                       : at >= right                ? c.last
+                       : channel_ == Channel::Value ? nearest.value
+                                                    : nearest.raw;
   auto fmt = [&](double v) {
     return context_.format ? context_.format(v, -1) : QString::number(v);
   };

@@ -252,8 +252,15 @@ void TrendTab::pictureClicked() {
   if (pictureDialog_) {
     path = pictureDialog_();
   } else {
+    const QString svgFilter = QStringLiteral("SVG (*.svg)");
+    QString filter;
     path = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("trend.png"),
-                                        QStringLiteral("PNG (*.png);;SVG (*.svg)"));
+                                        QStringLiteral("PNG (*.png);;") + svgFilter, &filter);
+    // A name typed without an extension takes the chosen type's.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (!path.isEmpty() && suffix != QLatin1String("png") && suffix != QLatin1String("svg")) {
+      path += filter == svgFilter ? QStringLiteral(".svg") : QStringLiteral(".png");
+    }
   }
   if (path.isEmpty()) return;
   if (!savePicture(path)) {
