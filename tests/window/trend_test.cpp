@@ -98,7 +98,8 @@ TEST(TrendChartThresholds, DrawnForTheScaledValueOnly) {
   const QColor threshold(200, 90, 0);
   kl::trend::HistoryStore store;
   for (int i = 0; i < 1000; ++i) {
-    store.Append(1'700'000'000'000 + i * 10, float(i % 100), float(i % 100) / 100, 0);
+    // The same numbers in both: the lines would show in either if drawn.
+    store.Append(1'700'000'000'000 + i * 10, float(i % 100), float(i % 100), 0);
   }
   TrendChart chart({});
   chart.resize(561, 440);
