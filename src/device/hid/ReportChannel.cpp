@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/hid/ReportChannel.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <utility>
 
@@ -34,23 +35,29 @@ DeliveredReportInfo CurrentReportInfo() {
 // Lives on the owner thread and runs the wake-ups there. Counts the deliveries running on it
 // so that the channel never deletes it from inside one of its own events.
 //
-// The wake-up is posted by slot name and carries nothing: the reader thread writes no memory
-// that the owner thread reads before it takes the channel's mutex (which the reader held
-// while posting), so the hand-over is ordered by that mutex alone.
+// The wake-up is a plain event that carries nothing (no queued call to look up and unpack):
+// the reader thread writes no memory that the owner thread reads before it takes the
+// channel's mutex (which the reader held while posting), so the hand-over is ordered by that
+// mutex alone.
 class ReportWakeReceiver : public QObject {
-  Q_OBJECT
  public:
+  static QEvent::Type wakeType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+
   std::weak_ptr<ReportChannel> channel;
   int busy = 0;
 
- public slots:
-  void wake() {
+  bool event(QEvent* e) override {
+    if (e->type() != wakeType()) return QObject::event(e);
     ++busy;
     struct Done {
       ReportWakeReceiver* r;
       ~Done() { --r->busy; }
     } done{this};
     if (auto c = channel.lock()) c->drain();
+    return true;
   }
 };
 
@@ -88,7 +95,7 @@ void ReportChannel::setGoneHandler(std::function<void()> handler) {
 void ReportChannel::postWakeLocked() {
   if (wakePosted_) return;
   wakePosted_ = true;
-  QMetaObject::invokeMethod(receiver_, "wake", Qt::QueuedConnection);
+  QCoreApplication::postEvent(receiver_, new QEvent(ReportWakeReceiver::wakeType()));
 }
 
 void ReportChannel::push(std::uint8_t reportId, std::span<const std::uint8_t> data) {
@@ -166,5 +173,3 @@ void ReportChannel::drain() {
 }
 
 }  // namespace kl::hid
-
-#include "ReportChannel.moc"

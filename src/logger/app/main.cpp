@@ -116,6 +116,9 @@ int Run(int argc, char* argv[]) {
   }
   if (options.profile) return RunProfile(argc, argv, options);
 
+  // Qt's own event loop rather than GLib's: the recorder wakes at every input report, and
+  // GLib's loop spends more system calls and locking on each wake-up than Qt's.
+  qputenv("QT_NO_GLIB", "1");
   QCoreApplication app(argc, argv);
   // The window's name, so that the window's config.ini is found in the same folder.
   QCoreApplication::setApplicationName(QStringLiteral("kl709r-pc"));

@@ -76,6 +76,15 @@ void Recorder::stop(const std::string& reason) {
       Qt::QueuedConnection);
 }
 
+RecorderStatus Recorder::status() const {
+  RecorderStatus shown = status_;
+  if (lastRecorded_) {
+    shown.lastValue = configuration::FormatValue(lastRecorded_->value, lastRecorded_->decimalPlaces,
+                                                 settings_.decimalSeparator);
+  }
+  return shown;
+}
+
 void Recorder::emitEvent(bool warning, const std::string& text) {
   if (sink_) sink_(warning, text);
 }
@@ -128,10 +137,7 @@ void Recorder::measurementReceived(const device::Measurement& m) {
     observer_->recordWritten(session_.lastRecordTime(), session_.recordsCounted(), m);
   }
   if (!outcome.recorded) return;
-  if (outcome.written) {
-    status_.lastValue =
-        configuration::FormatValue(m.sample.Value, decimalPlaces_, settings_.decimalSeparator);
-  }
+  if (outcome.written) lastRecorded_ = RecordedValue{m.sample.Value, decimalPlaces_};
   fileOutcome(outcome);
   followFileState();
   if (recordLimit_ && status_.recordsWritten >= *recordLimit_) {

@@ -61,7 +61,9 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
   void stop(const std::string& reason);
   bool stopping() const { return stopping_; }
 
-  const RecorderStatus& status() const { return status_; }
+  // The status as the status line shows it; formats the last value, so it is asked for only
+  // when shown (once a second), not at every record.
+  RecorderStatus status() const;
   std::int32_t recordsCounted() const { return session_.recordsCounted(); }
   const RecorderSettings& settings() const { return settings_; }
 
@@ -87,7 +89,12 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
   QTimer closePulse_;
   EventSink sink_;
   RecordObserver* observer_ = nullptr;
-  RecorderStatus status_;
+  RecorderStatus status_;  // all but lastValue, which status() fills in from lastRecorded_
+  struct RecordedValue {
+    float value = 0;
+    unsigned decimalPlaces = 0;
+  };
+  std::optional<RecordedValue> lastRecorded_;
   std::optional<std::int32_t> recordLimit_;
   unsigned decimalPlaces_;
   int decimalPlacesChoice_ = 0;
