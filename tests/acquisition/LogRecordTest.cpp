@@ -11,6 +11,7 @@
 #include <string>
 
 #include "acquisition/core/LogColumn.h"
+#include "acquisition/core/RecordingSession.h"
 
 namespace kl::acquisition {
 namespace {
@@ -105,6 +106,38 @@ TEST(LocalClock, ReadsLocalTimeWithMilliseconds) {
     return;
   }
   FAIL() << "no reading within one second";
+}
+
+// A record is dated by when its measurement's report came, not by when it was built; a clock
+// set for the session (the window's hook, tests) decides instead.
+TEST(RecordTime, IsTheMeasurementsArrivalUnlessAClockIsSet) {
+  using namespace std::chrono;
+  const std::time_t second = 1'772'701'507;         // a fixed moment in March 2026
+  const std::tm* broken = std::localtime(&second);  // this test runs on one thread
+  ASSERT_NE(broken, nullptr);
+  const std::tm local = *broken;
+  RecordContent content{{true, true, false, false},
+                        7.0f,
+                        0,
+                        ".",
+                        0,
+                        system_clock::from_time_t(second) + milliseconds(42)};
+  RecordingSession session;
+  const std::string record = session.buildRecord(content);
+  const LocalTimestamp& when = session.lastRecordTime();
+  EXPECT_EQ(when.year, local.tm_year + 1900);
+  EXPECT_EQ(when.month, local.tm_mon + 1);
+  EXPECT_EQ(when.day, local.tm_mday);
+  EXPECT_EQ(when.hour, local.tm_hour);
+  EXPECT_EQ(when.minute, local.tm_min);
+  EXPECT_EQ(when.second, local.tm_sec);
+  EXPECT_EQ(when.millisecond, 42);
+  EXPECT_EQ(record, BuildLogRecord(content.columns, when, 0, 7.0f, 0, ".", 0));
+
+  session.setClock([] { return LocalTimestamp{2000, 1, 2, 3, 4, 5, 678}; });
+  session.buildRecord(content);
+  EXPECT_EQ(session.lastRecordTime().year, 2000);
+  EXPECT_EQ(session.lastRecordTime().millisecond, 678);
 }
 
 }  // namespace

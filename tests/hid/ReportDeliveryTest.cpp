@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "HidTestSupport.h"
@@ -81,19 +83,67 @@ class ReportDelivery : public testing::Test {
   std::vector<std::uint32_t> received_;
 };
 
+// Handed over one by one and, with a delivery delay, in groups; a burst's last reports come
+// once the stream pauses.
 TEST_F(ReportDelivery, ManyReportsArriveInOrderEachOnce) {
   constexpr std::uint32_t kCount = 10000;
-  subscribeRecorder();
-  std::thread producer([this] {
-    for (std::uint32_t n = 0; n < kCount; ++n) device_->injectReport(0x01, Numbered(n));
+  for (const auto delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(40)}) {
+    SCOPED_TRACE("delivery delay " + std::to_string(delay.count()) + " ms");
+    replaceDevice();
+    received_.clear();
+    ids_.clear();
+    object_->setDeliveryDelay(delay);
+    subscribeRecorder();
+    std::thread producer([this] {
+      for (std::uint32_t n = 0; n < kCount; ++n) device_->injectReport(0x01, Numbered(n));
+    });
+    EXPECT_TRUE(RunUntil([&] { return received_.size() >= kCount; }, 20000));
+    producer.join();
+    RunFor(50);
+    EXPECT_EQ(received_.size(), kCount);
+    expectInOrderFromZero();
+    EXPECT_EQ(ids_.front(), 0x01);
+    EXPECT_EQ(ids_.back(), 0x01);
+  }
+}
+
+// Reports wait for a delayed delivery until one comes a delay after the oldest, a read finds
+// nothing (flush) or the owner asks for them (drainNow, which does nothing inside a handler:
+// the running delivery goes on with the rest). Each keeps the time it was read.
+TEST(ReportDeliveryDelay, ReportsWaitUntilDueFlushedOrAskedFor) {
+  auto channel = ReportChannel::Create();
+  std::vector<DeliveredReportInfo> infos;
+  int depth = 0;
+  int maxDepth = 0;
+  channel->setHandler([&](std::uint8_t, std::span<const std::uint8_t>) {
+    maxDepth = std::max(maxDepth, ++depth);
+    infos.push_back(CurrentReportInfo());
+    channel->drainNow();
+    --depth;
   });
-  EXPECT_TRUE(RunUntil([&] { return received_.size() >= kCount; }, 20000));
-  producer.join();
-  RunFor(50);
-  EXPECT_EQ(received_.size(), kCount);
-  expectInOrderFromZero();
-  EXPECT_EQ(ids_.front(), 0x01);
-  EXPECT_EQ(ids_.back(), 0x01);
+  channel->setDeliveryDelay(std::chrono::hours(1));
+  const auto before = std::chrono::system_clock::now();
+  for (std::uint32_t n = 0; n < 3; ++n) channel->push(1, Numbered(n));
+  RunFor(30);
+  EXPECT_TRUE(infos.empty()) << "delivered before it was due";
+  channel->flush();
+  ASSERT_TRUE(RunUntil([&] { return infos.size() == 3; }));
+  for (std::uint64_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(infos[i].sequence, i);
+    EXPECT_GE(infos[i].receivedAt, before);
+    if (i > 0) {
+      EXPECT_GE(infos[i].readTime, infos[i - 1].readTime);
+    }
+  }
+  EXPECT_EQ(maxDepth, 1);
+
+  channel->push(1, Numbered(3));
+  channel->drainNow();  // no event loop needed
+  EXPECT_EQ(infos.size(), 4u);
+
+  channel->setDeliveryDelay({});
+  channel->push(1, Numbered(4));
+  EXPECT_TRUE(RunUntil([&] { return infos.size() == 5; }));
 }
 
 TEST_F(ReportDelivery, NothingArrivesAfterUnsubscribeOrRelease) {

@@ -66,9 +66,12 @@ std::tm BreakDownLocal(std::time_t second) {
 }  // namespace
 
 LocalTimestamp ReadLocalClock() {
+  return LocalTimeAt(std::chrono::system_clock::now());
+}
+
+LocalTimestamp LocalTimeAt(std::chrono::system_clock::time_point moment) {
   using namespace std::chrono;
-  const auto now = system_clock::now();
-  const auto wholeSeconds = floor<seconds>(now);
+  const auto wholeSeconds = floor<seconds>(moment);
   const std::tm broken = BreakDownLocal(system_clock::to_time_t(wholeSeconds));
   LocalTimestamp when;
   when.year = broken.tm_year + 1900;
@@ -77,7 +80,7 @@ LocalTimestamp ReadLocalClock() {
   when.hour = broken.tm_hour;
   when.minute = broken.tm_min;
   when.second = broken.tm_sec;
-  when.millisecond = static_cast<int>(duration_cast<milliseconds>(now - wholeSeconds).count());
+  when.millisecond = static_cast<int>(duration_cast<milliseconds>(moment - wholeSeconds).count());
   return when;
 }
 

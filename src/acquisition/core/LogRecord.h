@@ -4,6 +4,7 @@
 // column but the value is optional. Example with every column and 0 decimals:
 //   5-3-2026;9:5:7:42;12;7;HI;LO;\r\n
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ struct LocalTimestamp {
   int hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 
+// The local time of a moment on the system clock; ReadLocalClock() is that of now.
+LocalTimestamp LocalTimeAt(std::chrono::system_clock::time_point moment);
 LocalTimestamp ReadLocalClock();
 
 inline constexpr const char* kLineEnd = "\r\n";

@@ -4,7 +4,12 @@
 namespace kl::acquisition {
 
 std::string RecordingSession::buildRecord(const RecordContent& content) {
-  lastRecordTime_ = clock_();
+  if (clock_) {
+    lastRecordTime_ = clock_();
+  } else {
+    const bool unset = content.measuredAt == std::chrono::system_clock::time_point{};
+    lastRecordTime_ = LocalTimeAt(unset ? std::chrono::system_clock::now() : content.measuredAt);
+  }
   return BuildLogRecord(content.columns, lastRecordTime_, scheduler_.recordCounter(), content.value,
                         content.decimalPlaces, content.separator, content.ioStatus);
 }

@@ -6,6 +6,7 @@
 // after the first record that follows each close request (the display tick's pulse, every
 // 5.1 s) and reopened by the next record.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,6 +25,9 @@ struct RecordContent {
   unsigned decimalPlaces = 3;
   std::string_view separator = ".";
   std::uint8_t ioStatus = 0;
+  // When the measurement's report was read: the record's date and time, so that a report
+  // handled a little later is still dated when it came. Unset: the moment of building.
+  std::chrono::system_clock::time_point measuredAt{};
 };
 
 class RecordingSession {
@@ -31,13 +35,14 @@ class RecordingSession {
   using Clock = std::function<LocalTimestamp()>;
 
   RecordingSession() = default;
-  // Replaces the local clock (tests, and the window's clock hook).
-  void setClock(Clock clock) { clock_ = clock ? std::move(clock) : Clock(&ReadLocalClock); }
+  // Replaces the time of the records (tests, and the window's clock hook); empty: the local
+  // time of each measurement's measuredAt.
+  void setClock(Clock clock) { clock_ = std::move(clock); }
 
   // The scheduler's step for one measurement report: true when a record is due (the record
   // number has then been counted).
   bool isRecordDue(const SchedulerInput& in) { return scheduler_.onMeasurement(in); }
-  // The record of the current measurement under the current record number; reads the clock.
+  // The record of the current measurement under the current record number, dated by the clock.
   std::string buildRecord(const RecordContent& content);
   // The clock reading of the record built last.
   const LocalTimestamp& lastRecordTime() const { return lastRecordTime_; }
@@ -75,7 +80,7 @@ class RecordingSession {
   AcquisitionScheduler scheduler_;
   LogFile file_;
   LocalTimestamp lastRecordTime_;
-  Clock clock_ = &ReadLocalClock;
+  Clock clock_;  // empty: the measurement's own time
 };
 
 }  // namespace kl::acquisition

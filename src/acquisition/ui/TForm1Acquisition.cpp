@@ -9,6 +9,7 @@
 
 #include "acquisition/core/AcquisitionScheduler.h"
 #include "acquisition/core/LogRecord.h"
+#include "device/hid/ReportChannel.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/LanguageTexts.h"
 #include "shell/core/SettingsKeys.h"
@@ -48,8 +49,8 @@ void TForm1::Checkbox_AcquistionClick(QObject*) {
 void TForm1::BuildLogRecord() {
   const RecordColumns columns{Checkbox_SaveDate->isChecked(), Checkbox_SaveTime->isChecked(),
                               Checkbox_SaveDataCnt->isChecked(), Checkbox_SaveOutput->isChecked()};
-  LogRecord = Recording.buildRecord(
-      {columns, LiveSample.Value, DecimalPlaces, decimalSeparator(), IoStatus});
+  LogRecord = Recording.buildRecord({columns, LiveSample.Value, DecimalPlaces, decimalSeparator(),
+                                     IoStatus, kl::hid::CurrentReportInfo().receivedAt});
   recordTime_ = Recording.lastRecordTime();
 }
 

@@ -46,6 +46,14 @@ class HidDevice {
   // of the subscribed device fails (it was unplugged, or its node belongs to another plugging
   // now). Empty: nothing runs. Set it before subscribing.
   virtual void setGoneEvent(std::function<void()> handler) = 0;
+  // How long input reports may wait to be handed to the handler together (zero, the default:
+  // each at once). A steady stream then wakes the owner's thread once per delay rather than
+  // once per report; CurrentReportInfo() still tells when each report was read. When the
+  // stream pauses, what waits is handed over after at most one read timeout.
+  virtual void setDeliveryDelay(std::chrono::milliseconds delay) = 0;
+  // Hands the reports waiting for a delayed delivery to the handler now; does nothing when
+  // called from inside a handler of this device.
+  virtual void deliverPending() = 0;
   // The output report length in bytes, report-ID byte included; nullopt when unknown.
   virtual std::optional<std::size_t> outputReportLength() = 0;
   // Writes one output report; false when the write failed.

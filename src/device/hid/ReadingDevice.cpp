@@ -20,6 +20,14 @@ void ReadingDevice::setGoneEvent(std::function<void()> handler) {
   channel_->setGoneHandler(std::move(handler));
 }
 
+void ReadingDevice::setDeliveryDelay(std::chrono::milliseconds delay) {
+  channel_->setDeliveryDelay(delay);
+}
+
+void ReadingDevice::deliverPending() {
+  channel_->drainNow();
+}
+
 void ReadingDevice::setDataEvent(ReportHandler handler) {
   reader_.reset();
   if (!hasReadWriteAccess()) handler = {};

@@ -19,6 +19,8 @@ class ReadingDevice : public HidDevice {
   // read-write access. A device without access cannot be subscribed: nothing is delivered.
   void setDataEvent(ReportHandler handler) final;
   void setGoneEvent(std::function<void()> handler) final;
+  void setDeliveryDelay(std::chrono::milliseconds delay) final;
+  void deliverPending() final;
 
  protected:
   ReadingDevice();

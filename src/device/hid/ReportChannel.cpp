@@ -98,10 +98,15 @@ void ReportChannel::postWakeLocked() {
   QCoreApplication::postEvent(receiver_, new QEvent(ReportWakeReceiver::wakeType()));
 }
 
+void ReportChannel::setDeliveryDelay(std::chrono::steady_clock::duration delay) {
+  std::lock_guard lock(mutex_);
+  deliveryDelay_ = delay;
+}
+
 void ReportChannel::push(std::uint8_t reportId, std::span<const std::uint8_t> data) {
   Report report{reportId,
                 std::vector<std::uint8_t>(data.begin(), data.end()),
-                {0, std::chrono::steady_clock::now()}};
+                {0, std::chrono::steady_clock::now(), std::chrono::system_clock::now()}};
   std::lock_guard lock(mutex_);
   report.info.sequence = nextSequence_++;
   while (queue_.size() >= kMaxQueuedReports) {
@@ -113,8 +118,14 @@ void ReportChannel::push(std::uint8_t reportId, std::span<const std::uint8_t> da
     next.firstLostReadTime = oldest.lostBefore > 0 ? oldest.firstLostReadTime : oldest.readTime;
     next.lostBefore += oldest.lostBefore + 1;
   }
+  const auto readTime = report.info.readTime;
   queue_.push_back(std::move(report));
-  postWakeLocked();
+  if (readTime - queue_.front().info.readTime >= deliveryDelay_) postWakeLocked();
+}
+
+void ReportChannel::flush() {
+  std::lock_guard lock(mutex_);
+  if (!queue_.empty()) postWakeLocked();
 }
 
 void ReportChannel::pushGone() {
@@ -133,8 +144,17 @@ std::uint64_t ReportChannel::droppedCount() const {
   return dropped_;
 }
 
+void ReportChannel::drainNow() {
+  if (draining_ == 0) drain();
+}
+
 void ReportChannel::drain() {
   const auto keepAlive = shared_from_this();  // a handler may release the device
+  ++draining_;
+  struct Done {
+    int& depth;
+    ~Done() { --depth; }
+  } done{draining_};
   const auto generation = generation_;
   {
     std::lock_guard lock(mutex_);

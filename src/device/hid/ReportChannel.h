@@ -8,6 +8,12 @@
 // per report. Unsubscribing (or closing) bumps a generation number that the drain checks
 // before every call, so after it returns no queued report reaches a handler.
 //
+// By default every report wakes the owner at once. With a delivery delay the reader lets
+// reports gather for up to that long and wakes the owner once for all of them, which spares
+// the owner most of its wake-ups at a steady stream; each report keeps the time it was read.
+// The reader hands over what waits also whenever a read finds nothing (flush), so a report
+// that ends a burst waits at most one read timeout.
+//
 // The queue is bounded: when the owner thread stalls, the oldest reports are dropped first
 // and the report that follows them carries how many were lost just before it. When the
 // reader finds the device gone it says so through the queue, behind the reports read before.
@@ -31,6 +37,8 @@ namespace kl::hid {
 struct DeliveredReportInfo {
   std::uint64_t sequence = 0;  // 0, 1, 2, ... per subscription, in reading order
   std::chrono::steady_clock::time_point readTime{};
+  // The same moment on the wall clock: the time a record made of this report shows.
+  std::chrono::system_clock::time_point receivedAt{};
   // Reports dropped from the full queue just before this one (its sequence number is that
   // many past the previous report's), and when the first of them was read.
   std::uint64_t lostBefore = 0;
@@ -61,14 +69,22 @@ class ReportChannel : public std::enable_shared_from_this<ReportChannel> {
   // device gone (pushGone) while a handler is set; empty: nothing runs.
   void setGoneHandler(std::function<void()> handler);
 
-  // Reader thread (any thread). Queues one report and wakes the owner when needed; a full
+  // Any thread. How long reports may wait to be handed over together (zero: each at once).
+  void setDeliveryDelay(std::chrono::steady_clock::duration delay);
+
+  // Reader thread (any thread). Queues one report and wakes the owner when it is due; a full
   // queue drops its oldest report first.
   void push(std::uint8_t reportId, std::span<const std::uint8_t> data);
+  // Reader thread: a read found nothing; wakes the owner when reports wait.
+  void flush();
   // Reader thread: the device is gone; nothing is pushed after this.
   void pushGone();
 
   // Owner thread: delivers what is queued. Called by the wake-up; public for tests.
   void drain();
+  // Owner thread: delivers what is queued now, without waiting for the delivery delay; does
+  // nothing inside a delivery of this channel (the reports behind it follow in turn).
+  void drainNow();
 
   // Reports queued and not yet delivered (any thread).
   std::size_t pendingCount() const;
@@ -90,16 +106,18 @@ class ReportChannel : public std::enable_shared_from_this<ReportChannel> {
       receiver_;  // owner thread; deleted late when a delivery is still on the stack
 
   mutable std::mutex mutex_;
-  std::deque<Report> queue_;        // guarded by mutex_
-  bool wakePosted_ = false;         // guarded by mutex_: a wake-up waits in the event queue
-  std::uint64_t nextSequence_ = 0;  // guarded by mutex_
-  std::uint64_t dropped_ = 0;       // guarded by mutex_
-  bool gone_ = false;               // guarded by mutex_: pushGone came, not yet delivered
+  std::deque<Report> queue_;  // guarded by mutex_
+  bool wakePosted_ = false;   // guarded by mutex_: a wake-up waits in the event queue
+  std::chrono::steady_clock::duration deliveryDelay_{};  // guarded by mutex_
+  std::uint64_t nextSequence_ = 0;                       // guarded by mutex_
+  std::uint64_t dropped_ = 0;                            // guarded by mutex_
+  bool gone_ = false;  // guarded by mutex_: pushGone came, not yet delivered
 
   // Owner thread only.
   std::shared_ptr<const ReportHandler> handler_;
   std::shared_ptr<const std::function<void()>> goneHandler_;
   std::uint64_t generation_ = 0;
+  int draining_ = 0;  // drain() calls on the stack
 };
 
 }  // namespace kl::hid

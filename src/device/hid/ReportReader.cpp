@@ -34,7 +34,10 @@ void ReportReader::run(ReportSource source, bool usesReportIds) {
       channel_->pushGone();
       return;
     }
-    if (n == 0) continue;
+    if (n == 0) {
+      channel_->flush();  // the stream paused: what waits for a delayed delivery goes now
+      continue;
+    }
     const auto count = std::min<std::size_t>(static_cast<std::size_t>(n), buffer.size());
     const auto report =
         ShapeInputReport(std::span<const std::uint8_t>(buffer.data(), count), usesReportIds);

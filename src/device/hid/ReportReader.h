@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The reader thread of one subscribed device: loops on a blocking read with a short timeout
-// and pushes every report into the device's ReportChannel. It never waits for the owner
-// thread. A read of -1 (device gone) ends it and is passed on through the channel, behind the
-// reports read before, so that the owner can look for devices again at once.
+// and pushes every report into the device's ReportChannel; a read that times out flushes
+// the channel (a delayed delivery goes at once). It never waits for the owner thread. A read of -1
+// (device gone) ends it and is passed on through the channel, behind the reports read before, so
+// that the owner can look for devices again at once.
 
 #include <atomic>
 #include <cstdint>

@@ -60,6 +60,7 @@ void IndicatorLink::subscribe(hid::HidDevice* device) {
   device->setGoneEvent([this] {
     if (controller_) controller_->rescan();
   });
+  device->setDeliveryDelay(deliveryDelay_);
   device->setDataEvent([this, device](std::uint8_t reportId, std::span<const std::uint8_t> data) {
     const hid::DeliveredReportInfo info = hid::CurrentReportInfo();
     if (info.lostBefore > 0) {
@@ -72,6 +73,10 @@ void IndicatorLink::subscribe(hid::HidDevice* device) {
       dispatch(data);
     }
   });
+}
+
+void IndicatorLink::deliverPending() {
+  if (activeDevice_ && deviceReady_ == 0xFF) activeDevice_->deliverPending();
 }
 
 void IndicatorLink::onDeviceChange() {

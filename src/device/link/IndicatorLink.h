@@ -8,6 +8,7 @@
 // Qt Core only; everything runs on the thread that owns the controller. What the owner shows
 // or records comes out through IndicatorLinkObserver, in the order the steps happen.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,6 +63,11 @@ class IndicatorLink {
   hid::HidController* controller() const { return controller_.get(); }
   void setDeviceFilter(DeviceFilter filter) { filter_ = std::move(filter); }
   void setReportSink(ReportSink sink) { sink_ = std::move(sink); }
+  // How long the indicator's reports may wait to be handled together (HidDevice::
+  // setDeliveryDelay); applies from the next connection. Zero, the default: each at once.
+  void setDeliveryDelay(std::chrono::milliseconds delay) { deliveryDelay_ = delay; }
+  // Handles at once the reports that wait for a delayed delivery (not from inside a handler).
+  void deliverPending();
 
   // The handler of the controller's device-change notification: the state is decided anew.
   void onDeviceChange();
@@ -94,6 +100,7 @@ class IndicatorLink {
   hid::HidDevice* activeDevice_ = nullptr;
   std::uint8_t deviceReady_ = 0;
   std::uint64_t lostReports_ = 0;
+  std::chrono::milliseconds deliveryDelay_{0};
   CommandFrame frame_{};
 };
 

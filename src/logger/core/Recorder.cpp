@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/core/Recorder.h"
 
+#include <chrono>
+
 #include "configuration/core/ValueFormat.h"
 #include "liveview/core/DisplayClocks.h"
 
@@ -18,17 +20,23 @@ constexpr int kLargestDecimalPlacesEntry = 4;
 constexpr int kClosePulseMs =
     static_cast<int>(liveview::kClosePulseTicks + 1) * liveview::kDisplayTickMs;
 
+// The indicator's reports are handed over in groups of up to this age: at 100 reports a
+// second the recorder then wakes 20 times a second instead of 100. Each record still shows
+// when its report was read; only its write comes up to this much later, which nobody reading
+// the file can tell.
+constexpr std::chrono::milliseconds kReportDeliveryDelay{50};
+
 }  // namespace
 
 Recorder::Recorder(std::unique_ptr<hid::HidController> controller, RecorderSettings settings,
                    QObject* parent)
     : QObject(parent),
       settings_(std::move(settings)),
-      clock_(&acquisition::ReadLocalClock),
       link_(std::move(controller), *this),
       decimalPlaces_(kDecimalPlacesAtStart) {
   status_.rateIndex = settings_.rateIndex;
   status_.din1Trigger = settings_.din1Trigger;
+  link_.setDeliveryDelay(kReportDeliveryDelay);
   closePulse_.setInterval(kClosePulseMs);
   connect(&closePulse_, &QTimer::timeout, this, [this] { session_.requestClose(); });
 }
@@ -38,8 +46,7 @@ Recorder::~Recorder() {
 }
 
 void Recorder::setClock(acquisition::RecordingSession::Clock clock) {
-  clock_ = clock ? clock : acquisition::RecordingSession::Clock(&acquisition::ReadLocalClock);
-  session_.setClock(clock_);
+  session_.setClock(std::move(clock));
 }
 
 void Recorder::setDevicePath(const std::string& path) {
@@ -61,6 +68,8 @@ void Recorder::start() {
 
 void Recorder::stop(const std::string& reason) {
   if (stopping_) return;
+  link_.deliverPending();  // records for the reports read before the stop
+  if (stopping_) return;   // one of them reached the record limit
   stopping_ = true;
   closePulse_.stop();
   session_.closeFile();
@@ -129,8 +138,9 @@ void Recorder::configurationReceived(const device::DeviceConfig& config) {
 void Recorder::measurementReceived(const device::Measurement& m) {
   if (stopping_) return;
   const acquisition::SchedulerInput in{true, settings_.rateIndex, settings_.din1Trigger, m.io};
-  const acquisition::RecordContent content{settings_.columns, m.sample.Value, decimalPlaces_,
-                                           settings_.decimalSeparator, m.io};
+  acquisition::RecordContent content{settings_.columns, m.sample.Value, decimalPlaces_,
+                                     settings_.decimalSeparator, m.io};
+  content.measuredAt = hid::CurrentReportInfo().receivedAt;
   if (observer_) observer_->measurementReceived(m);
   const auto outcome = session_.onMeasurement(in, content, settings_.fileName);
   if (outcome.written && observer_) {

@@ -45,7 +45,8 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
            QObject* parent = nullptr);
   ~Recorder() override;
 
-  // The clock of the records and of the event lines (tests fix it).
+  // The clock of the records (tests fix it); empty, the default: each record shows when its
+  // report was read.
   void setClock(acquisition::RecordingSession::Clock clock);
   void setEventSink(EventSink sink) { sink_ = std::move(sink); }
   // Stop once this many records have been written.
@@ -56,7 +57,8 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
 
   // Starts following the indicator; the first device scan runs from the event loop.
   void start();
-  // Ends recording: the record being handled is finished, the file closed at once, the devices
+  // Ends recording: the reports read before are recorded first (from inside a report's
+  // handler: the record being handled is finished), the file closed at once, the devices
   // released; finished() follows from the event loop. Later calls do nothing.
   void stop(const std::string& reason);
   bool stopping() const { return stopping_; }
@@ -84,7 +86,6 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
 
   RecorderSettings settings_;
   acquisition::RecordingSession session_;
-  acquisition::RecordingSession::Clock clock_;
   device::IndicatorLink link_;
   QTimer closePulse_;
   EventSink sink_;
