@@ -173,9 +173,11 @@ void ReportChannel::drain() {
       }
       report = std::move(queue_.front());
       queue_.pop_front();
-      // A handler may run a nested event loop (a modal dialog): a wake-up waiting for it
-      // lets that loop go on delivering the reports behind this one, in order.
-      if (!queue_.empty()) postWakeLocked();
+      // A handler may run a nested event loop (a modal dialog), which goes on delivering the
+      // reports behind this one, in order, at the next wake-up. The reader's next push or
+      // flush posts it (wakePosted_ was cleared above); only a reader that has ended needs
+      // one now. Posting it at every delivery would cost the loop a round each time.
+      if (gone_ && !queue_.empty()) postWakeLocked();
     }
     const auto handler = handler_;  // the handler may replace itself
     CurrentReportScope scope(report.info);
