@@ -6,8 +6,8 @@
 // yet, posts one wake-up to a receiver object living on the owner thread; it never waits for
 // that thread. On the owner thread the wake-up drains the queue and calls the handler once
 // per report; a nested event loop inside a handler goes on at the reader's next wake-up.
-// Unsubscribing (or closing) bumps a generation number that the drain checks before every call, so
-// after it returns no queued report reaches a handler.
+// Unsubscribing (or closing) bumps a generation number that the drain checks before every
+// call, so after it returns no queued report reaches a handler.
 //
 // By default every report wakes the owner at once. With a delivery delay the reader lets
 // reports gather for up to that long and wakes the owner once for all of them, which spares
