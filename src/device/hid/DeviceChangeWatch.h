@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Noticing HID devices coming and going, and raising deviceChange from the event loop.
+// Noticing HID devices coming and going, and raising changed() from the event loop: what the
+// system announces (udev on Linux, WM_DEVICECHANGE on Windows), else a comparison of
+// enumerations at an interval.
 
 #include <QObject>
 #include <QTimer>
@@ -9,20 +11,36 @@
 #include <string>
 #include <vector>
 
-#include "device/hid/HidLayer.h"
-
-class QSocketNotifier;
-
 namespace kl::hid {
 
-// How long udev events are gathered into one change (one event arrives per device node).
-inline constexpr int kUdevCoalesceMs = 250;
-// How often the enumeration is compared when no udev daemon sends events.
+// How long the system's announcements are gathered into one change (one arrives per device
+// node or interface).
+inline constexpr int kAnnouncementCoalesceMs = 250;
+// How often the enumeration is compared when the system announces nothing.
 inline constexpr int kPollIntervalMs = 1500;
+
+// Tells of HID devices arriving and leaving; a burst of them gives one changed().
+class SystemChangeWatcher : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+
+ signals:
+  void changed();
+};
+
+// The system's own announcements: udev's hidraw events on Linux (when a udev daemon runs),
+// HID interface notifications on Windows. nullptr when the system offers none here.
+std::unique_ptr<SystemChangeWatcher> CreateSystemChangeWatcher(QObject* parent = nullptr);
+
+// What tells one plugging of a device from the next at the same enumeration path, for
+// comparing enumerations (Linux: the hidraw node's identity; Windows: the path, which names
+// the device instance).
+std::string PluggingIdentity(const std::string& devicePath);
 
 // Compares a listing of devices at every interval and raises changed() when the sorted list
 // differs from the one before. Each entry names one plugging of a device, not only its path
-// (DeviceNodeIdentity): a device unplugged and plugged in again within one interval at the
+// (PluggingIdentity): a device unplugged and plugged in again within one interval at the
 // same path is a change.
 class PollingChangeWatcher : public QObject {
   Q_OBJECT
@@ -41,30 +59,5 @@ class PollingChangeWatcher : public QObject {
   std::vector<std::string> last_;
   QTimer timer_;
 };
-
-// Listens to udev for hidraw nodes being added or removed; a burst of events gives one
-// changed() after kUdevCoalesceMs.
-class UdevChangeWatcher : public QObject {
-  Q_OBJECT
- public:
-  // nullptr when the monitor cannot be set up.
-  static std::unique_ptr<UdevChangeWatcher> Create(QObject* parent = nullptr);
-  ~UdevChangeWatcher() override;
-
- signals:
-  void changed();
-
- private:
-  struct Handles;
-  UdevChangeWatcher(std::unique_ptr<Handles> handles, QObject* parent);
-  void onReadable();
-
-  std::unique_ptr<Handles> handles_;
-  QSocketNotifier* notifier_ = nullptr;
-  QTimer coalesce_;
-};
-
-// True when a udev daemon runs on this machine (it then announces device changes).
-bool UdevDaemonRunning();
 
 }  // namespace kl::hid

@@ -96,7 +96,8 @@ class HidController : public QObject {
 
 inline constexpr int kRescanSpacingMs = 500;
 
-// The real HID devices of this machine (hidapi with arrival and removal from udev).
+// The real HID devices of this machine: hidapi, with arrivals and removals as the system
+// announces them (udev, WM_DEVICECHANGE) or as polling finds them.
 std::unique_ptr<HidController> CreateSystemHidController(QObject* parent = nullptr);
 
 }  // namespace kl::hid

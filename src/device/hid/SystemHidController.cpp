@@ -6,7 +6,6 @@
 #include "device/hid/DeviceChangeWatch.h"
 #include "device/hid/HidLayer.h"
 #include "device/hid/HidapiBackend.h"
-#include "device/hid/HidrawSysfs.h"
 
 namespace kl::hid {
 
@@ -15,7 +14,7 @@ namespace {
 // One entry per plugging of a device present (a path alone would miss a quick re-plug).
 std::vector<std::string> ListDeviceIdentities() {
   std::vector<std::string> identities;
-  for (const auto& entry : EnumerateHidapi()) identities.push_back(DeviceNodeIdentity(entry.path));
+  for (const auto& entry : EnumerateHidapi()) identities.push_back(PluggingIdentity(entry.path));
   return identities;
 }
 
@@ -42,14 +41,13 @@ class SystemHidController : public HidController {
  private:
   void watchDeviceChanges() {
     if (!library_->ready()) return;
-    if (UdevDaemonRunning()) {
-      if (auto watcher = UdevChangeWatcher::Create(this)) {
-        connect(watcher.release(), &UdevChangeWatcher::changed, this,
-                [this] { emit deviceChange(); });
-        return;
-      }
+    if (auto watcher = CreateSystemChangeWatcher(this)) {
+      connect(watcher.release(), &SystemChangeWatcher::changed, this,
+              [this] { emit deviceChange(); });
+      return;
     }
-    // No daemon announces changes (a container, a CI machine): compare enumerations.
+    // The system announces nothing (no udev daemon in a container or on a CI machine):
+    // compare enumerations.
     auto* poller = new PollingChangeWatcher(ListDeviceIdentities, kPollIntervalMs, this);
     connect(poller, &PollingChangeWatcher::changed, this, [this] { emit deviceChange(); });
   }
