@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The end-of-program signals reach the event loop as requested(number), one per signal; the
+// POSIX: the end-of-program signals reach the event loop as requested(number), one per signal; the
 // previous actions come back when the object goes.
 
 #include "shell/core/TerminationSignals.h"
@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <csignal>
 #include <vector>
 
 namespace kl::shell {
@@ -62,7 +63,7 @@ TEST(TerminationSignals, EachSignalIsDeliveredOnTheEventLoopAndTheOldActionsCome
 
 int main(int argc, char* argv[]) {
   // The runner's own actions are not the ones under test.
-  for (const int number : kl::shell::TerminationSignals::kSignals) ::signal(number, SIG_DFL);
+  for (const int number : {SIGTERM, SIGINT, SIGHUP}) ::signal(number, SIG_DFL);
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

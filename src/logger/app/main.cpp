@@ -13,7 +13,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -43,19 +42,6 @@ constexpr int kExitUsage = 2;
 int UsageError(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
   return kExitUsage;
-}
-
-const char* SignalName(int number) {
-  switch (number) {
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGINT:
-      return "SIGINT";
-    case SIGHUP:
-      return "SIGHUP";
-    default:
-      return "signal";
-  }
 }
 
 // The settings file: the one named, which must be readable, or the window's config.ini
@@ -157,8 +143,9 @@ int Run(int argc, char* argv[]) {
   recorder.setRecordLimit(options.records);
   if (options.devicePath) recorder.setDevicePath(*options.devicePath);
 
-  QObject::connect(&termination, &kl::shell::TerminationSignals::requested, &recorder,
-                   [&recorder](int number) { recorder.stop(SignalName(number)); });
+  QObject::connect(
+      &termination, &kl::shell::TerminationSignals::requested, &recorder,
+      [&recorder](int number) { recorder.stop(kl::shell::TerminationSignals::Name(number)); });
   QTimer deadline;
   if (options.duration) {
     deadline.setSingleShot(true);
