@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/app/ConsoleOutput.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "acquisition/core/LogRecord.h"
+#include "logger/app/ErrorStream.h"
 
 namespace kl::logger {
 
@@ -19,7 +16,7 @@ constexpr const char* kRedraw = "\r\x1b[K";
 
 ConsoleOutput::ConsoleOutput(bool quiet, StatusSource status, QObject* parent)
     : QObject(parent),
-      terminal_(::isatty(STDERR_FILENO) == 1),
+      terminal_(ErrorStreamIsRedrawableTerminal()),
       quiet_(quiet),
       status_(std::move(status)) {
   if (terminal_ && !quiet_) {
@@ -32,14 +29,8 @@ ConsoleOutput::ConsoleOutput(bool quiet, StatusSource status, QObject* parent)
 ConsoleOutput::~ConsoleOutput() = default;
 
 void ConsoleOutput::write(const std::string& text) {
-  // A closed terminal or pipe (EPIPE, EIO) only costs the text: recording goes on.
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
+  // A closed terminal or pipe only costs the text: recording goes on.
+  WriteErrorStream(text);
 }
 
 void ConsoleOutput::event(bool warning, const std::string& text) {

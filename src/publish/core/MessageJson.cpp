@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "configuration/core/ValueFormat.h"
+#include "platform/BrokenDownTime.h"
 
 namespace kl::publish {
 namespace {
@@ -52,7 +53,8 @@ WallTime WallTimeOf(std::chrono::system_clock::time_point when) {
   const std::time_t t = static_cast<std::time_t>(seconds.count());
   std::tm local{};
   WallTime wall;
-  if (localtime_r(&t, &local) == nullptr) return wall;
+  long offset = 0;
+  if (!platform::LocalCalendarTime(t, local) || !platform::LocalUtcOffset(t, offset)) return wall;
   wall.year = local.tm_year + 1900;
   wall.month = local.tm_mon + 1;
   wall.day = local.tm_mday;
@@ -60,7 +62,7 @@ WallTime WallTimeOf(std::chrono::system_clock::time_point when) {
   wall.minute = local.tm_min;
   wall.second = local.tm_sec;
   wall.millisecond = static_cast<int>(millis);
-  wall.utcOffsetMinutes = static_cast<int>(local.tm_gmtoff / 60);
+  wall.utcOffsetMinutes = static_cast<int>(offset / 60);
   return wall;
 }
 
@@ -75,8 +77,10 @@ WallTime WallTimeOfLocal(int year, int month, int day, int hour, int minute, int
   local.tm_sec = second;
   local.tm_isdst = -1;  // let the zone's rule say whether summer time applied
   WallTime wall{year, month, day, hour, minute, second, millisecond, 0};
-  if (std::mktime(&local) != static_cast<std::time_t>(-1)) {
-    wall.utcOffsetMinutes = static_cast<int>(local.tm_gmtoff / 60);
+  const std::time_t t = std::mktime(&local);
+  long offset = 0;
+  if (t != static_cast<std::time_t>(-1) && platform::LocalUtcOffset(t, offset)) {
+    wall.utcOffsetMinutes = static_cast<int>(offset / 60);
   }
   return wall;
 }

@@ -1,18 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One libmosquitto client per connection attempt, driven from the owner's poll loop.
+// One libmosquitto client per connection attempt, driven from the owner's wait loop.
 //
 // libmosquitto 2.0 offers two ways to run a client without mosquitto_loop_forever: its own
 // thread (mosquitto_loop_start) or the caller's loop (mosquitto_socket plus
 // mosquitto_loop_read/write/misc). With an asynchronous connect the read/write calls alone
-// never finish a TLS handshake, so after our own poll() reports the socket ready we call
+// never finish a TLS handshake, so after our own wait reports the socket ready we call
 // mosquitto_loop() with a zero timeout, which does the same select the library's thread does
 // and then reads, writes, continues the handshake and keeps the connection alive.
 
 #include "publish/core/MqttSession.h"
 
 #include <mosquitto.h>
-#include <poll.h>
-#include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
@@ -111,7 +109,7 @@ bool MqttSession::wantsWrite() const {
   return mosquitto_want_write(handle_);
 }
 
-bool MqttSession::service(short events) {
+bool MqttSession::service(SocketEvents events) {
   if (ended_) return false;
   const int code = mosquitto_loop(handle_, 0, 1);
   if (ended_) return false;  // a callback ended it (refused, lost)
@@ -122,22 +120,12 @@ bool MqttSession::service(short events) {
   // A hang-up that the library did not act on (a refused connect during a TLS handshake
   // leaves the socket reporting POLLHUP forever) ends the attempt here, so that the loop
   // never spins on it.
-  if ((events & (POLLHUP | POLLERR)) && mosquitto_socket(handle_) >= 0) {
+  if (events.hangUp && mosquitto_socket(handle_) >= 0) {
     end((connected_ ? "the broker closed the connection " : "cannot connect to ") + brokerText_ +
-        (connected_ ? "" : ": " + describeSocketError()));
+        (connected_ ? "" : ": " + SocketErrorText(mosquitto_socket(handle_))));
     return false;
   }
   return true;
-}
-
-std::string MqttSession::describeSocketError() const {
-  int code = 0;
-  socklen_t length = sizeof code;
-  const int fd = mosquitto_socket(handle_);
-  if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &length) != 0 || code == 0) {
-    return "connection closed";
-  }
-  return std::strerror(code);
 }
 
 bool MqttSession::takeJustConnected() {

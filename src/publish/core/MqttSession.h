@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "publish/core/PublishSettings.h"
+#include "publish/core/SocketWait.h"
 
 struct mosquitto;
 
@@ -44,9 +45,9 @@ class MqttSession {
   bool wantsWrite() const;
 
   // Lets libmosquitto read, write and keep the connection alive after the socket reported
-  // `events` (poll revents; 0 after a timeout). Returns false once the connection has ended;
+  // `events` (none after a timeout). Returns false once the connection has ended;
   // endReason() then says why.
-  bool service(short events);
+  bool service(SocketEvents events);
 
   bool connected() const { return connected_; }
   // True once after the broker accepted the connection.
@@ -70,7 +71,6 @@ class MqttSession {
   explicit MqttSession(mosquitto* handle, const SessionOptions& options);
   void end(std::string reason);
   void endWith(int libraryCode);
-  std::string describeSocketError() const;
 
   static void OnConnect(mosquitto*, void* self, int code);
   static void OnDisconnect(mosquitto*, void* self, int code);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The publisher's thread: it owns the broker connection, the records in flight and the
 // reconnection schedule; callers only touch the shared queue under a mutex and wake the
-// thread through an eventfd.
+// thread (WakeableWait).
 //
 // Why a thread of its own rather than the caller's event loop (libmosquitto's socket watched
 // by the loop): libmosquitto looks up the broker's name and starts TLS synchronously inside
@@ -13,14 +13,8 @@
 
 #include "publish/core/Publisher.h"
 
-#include <poll.h>
-#include <pthread.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -30,6 +24,7 @@
 
 #include "publish/core/MqttSession.h"
 #include "publish/core/RecordQueue.h"
+#include "publish/core/SocketWait.h"
 
 namespace kl::publish {
 namespace {
@@ -65,7 +60,7 @@ int MillisecondsUntil(Clock::time_point now, Clock::time_point when) {
 }
 
 std::string ClientId(std::string_view deviceId) {
-  std::string id = "kl709r-" + std::to_string(::getpid()) + "-" + std::string(deviceId);
+  std::string id = "kl709r-" + std::to_string(CurrentProcessId()) + "-" + std::string(deviceId);
   return id.substr(0, 64);
 }
 
@@ -75,7 +70,6 @@ struct Publisher::Impl {
   explicit Impl(PublisherConfig config);
   ~Impl();
 
-  void wake() const;
   void run();
 
   // Worker-thread steps.
@@ -102,7 +96,7 @@ struct Publisher::Impl {
   std::string prefix;
   std::string recordTopic, liveTopic, configTopic, statusTopic, detailsTopic;
   SessionOptions sessionOptions;
-  int wakeFd = -1;
+  WakeableWait waiter;
 
   // Shared with callers, under mutex.
   mutable std::mutex mutex;
@@ -158,20 +152,10 @@ Publisher::Impl::Impl(PublisherConfig cfg)
                                   config.settings.user,    config.password,
                                   ClientId(deviceId),      statusTopic,
                                   config.keepAliveSeconds, static_cast<int>(kRecordsInFlight)};
-  wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wakeFd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
   nextAttempt = Clock::now();
 }
 
-Publisher::Impl::~Impl() {
-  if (wakeFd >= 0) ::close(wakeFd);
-}
-
-void Publisher::Impl::wake() const {
-  const std::uint64_t one = 1;
-  // A full counter (never in practice) still leaves the descriptor readable: nothing lost.
-  [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
-}
+Publisher::Impl::~Impl() = default;
 
 void Publisher::Impl::tell(const std::string& text, bool isProblem) const {
   if (config.report) config.report(isProblem, text);
@@ -190,13 +174,7 @@ StatusDetails Publisher::Impl::details(bool online) const {
 }
 
 void Publisher::Impl::run() {
-  // A broker that closes a TLS connection makes OpenSSL write to a closed socket; SIGPIPE is
-  // blocked on this thread so that the write fails instead of ending the process.
-  sigset_t pipe;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-
+  KeepBrokenPipesOffThisThread();  // a broker closing a TLS connection must not end us
   for (;;) {
     Clock::time_point now = Clock::now();
     if (shouldFinish(now)) break;
@@ -370,22 +348,14 @@ Clock::time_point Publisher::Impl::nextWake(Clock::time_point now) const {
 }
 
 void Publisher::Impl::waitAndService(Clock::time_point now, Clock::time_point wakeAt) {
-  pollfd fds[2] = {{wakeFd, POLLIN, 0}, {-1, 0, 0}};
-  nfds_t count = 1;
-  if (session && session->socket() >= 0) {
-    const short events =
-        static_cast<short>((promptReads() ? POLLIN : 0) | (session->wantsWrite() ? POLLOUT : 0));
-    fds[1] = {session->socket(), events, 0};
-    count = 2;
-  }
-  const int ready = ::poll(fds, count, MillisecondsUntil(now, wakeAt));
-  if (ready > 0 && (fds[0].revents & POLLIN)) {
-    std::uint64_t ignored = 0;
-    [[maybe_unused]] const ssize_t read = ::read(wakeFd, &ignored, sizeof ignored);
-  }
+  const int socket = session ? session->socket() : -1;
+  const bool forRead = socket >= 0 && promptReads();
+  const bool forWrite = socket >= 0 && session->wantsWrite();
+  const SocketEvents events =
+      waiter.wait(socket, forRead, forWrite, MillisecondsUntil(now, wakeAt));
   if (!session) return;
   now = Clock::now();
-  const bool alive = session->service(count == 2 ? fds[1].revents : 0);
+  const bool alive = session->service(events);
   if (session->takeJustConnected()) onConnected(now);
   confirm();
   if (!alive) {
@@ -465,7 +435,7 @@ void Publisher::publishRecord(const RecordMessage& record) {
       impl_->batchStart = Clock::now();
     }
   }
-  if (first) impl_->wake();
+  if (first) impl_->waiter.wake();
 }
 
 void Publisher::publishLive(const LiveMessage& live) {
@@ -479,7 +449,7 @@ void Publisher::publishLive(const LiveMessage& live) {
     last = (last && now - *last < 2 * interval) ? *last + interval : now;
     impl_->live = live;
   }
-  impl_->wake();
+  impl_->waiter.wake();
 }
 
 void Publisher::publishConfig(const device::DeviceConfig& config) {
@@ -488,7 +458,7 @@ void Publisher::publishConfig(const device::DeviceConfig& config) {
     impl_->deviceConfig = config;
     impl_->configChanged = true;
   }
-  impl_->wake();
+  impl_->waiter.wake();
 }
 
 void Publisher::stop(std::chrono::milliseconds drainFor) {
@@ -498,7 +468,7 @@ void Publisher::stop(std::chrono::milliseconds drainFor) {
     impl_->stopping = true;
     impl_->drainUntil = Clock::now() + drainFor;
   }
-  impl_->wake();
+  impl_->waiter.wake();
   impl_->thread.join();
 }
 
