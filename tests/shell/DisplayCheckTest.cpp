@@ -15,6 +15,13 @@ namespace {
 constexpr const char* kHowToRun =
     ". Run it in a desktop session, or without a display as: xvfb-run kl709r-pc";
 
+const DefaultPlatform kLinuxDefault{"", true};
+const DefaultPlatform kWindowsDefault{"windows", false};
+
+const char* NoVariables(const char*) {
+  return nullptr;
+}
+
 struct Case {
   std::vector<std::string> args;
   std::map<std::string, std::string> env;
@@ -67,15 +74,35 @@ TEST(DisplayCheck, DecidesFromQtsArgumentsAndTheEnvironment) {
       {{"-platform"}, {}, none + "neither DISPLAY nor WAYLAND_DISPLAY is set", ""},
   };
   for (const Case& c : cases) {
-    const DisplayCheck check = CheckDisplay(c.args, [&c](const char* name) -> const char* {
-      const auto found = c.env.find(name);
-      return found == c.env.end() ? nullptr : found->second.c_str();
-    });
+    const DisplayCheck check = CheckDisplay(
+        c.args,
+        [&c](const char* name) -> const char* {
+          const auto found = c.env.find(name);
+          return found == c.env.end() ? nullptr : found->second.c_str();
+        },
+        kLinuxDefault);
     const std::string expectedMissing = c.missing.empty() ? "" : c.missing + kHowToRun;
     const std::string expectedUnusable = c.unusable.empty() ? "" : c.unusable + kHowToRun;
     EXPECT_EQ(check.missing, expectedMissing) << c.missing << c.unusable;
     EXPECT_EQ(check.unusable, expectedUnusable) << c.missing << c.unusable;
   }
+}
+
+TEST(DisplayCheck, WindowsOwnPlatformNeedsNoDisplayVariable) {
+  const std::string failed =
+      "kl709r-pc: the window could not be started: the platform \"windows\" could not be "
+      "started (its plugin belongs in the platforms folder beside the program)";
+  DisplayCheck check = CheckDisplay({}, NoVariables, kWindowsDefault);
+  EXPECT_EQ(check.missing, "");
+  EXPECT_EQ(check.unusable, failed);
+  // A platform asked for by name is judged as anywhere else.
+  const std::vector<std::string> args{"-platform", "xcb"};
+  check = CheckDisplay(args, NoVariables, kWindowsDefault);
+  EXPECT_EQ(check.missing,
+            "kl709r-pc: no display found: DISPLAY is not set" + std::string(kHowToRun));
+  // This system's own default is the one CheckDisplay uses unless told otherwise.
+  const DefaultPlatform own = SystemDefaultPlatform();
+  EXPECT_EQ(CheckDisplay({}, NoVariables).unusable, CheckDisplay({}, NoVariables, own).unusable);
 }
 
 }  // namespace

@@ -46,9 +46,15 @@ bool OnlyX11(std::string_view platforms) {
 
 }  // namespace
 
-DisplayCheck CheckDisplay(std::span<const std::string> args, const EnvLookup& env) {
+DisplayCheck CheckDisplay(std::span<const std::string> args, const EnvLookup& env,
+                          const DefaultPlatform& system) {
   std::string platform = QtOptionValue(args, "platform");
   if (platform.empty()) platform = Env(env, "QT_QPA_PLATFORM");
+  if (platform.empty() && !system.needsDisplay) {
+    return {"", "kl709r-pc: the window could not be started: the platform \"" + system.name +
+                    "\" could not be started (its plugin belongs in the platforms folder beside "
+                    "the program)"};
+  }
   std::string x11 = QtOptionValue(args, "display");
   if (x11.empty()) x11 = Env(env, "DISPLAY");
   const std::string wayland = Env(env, "WAYLAND_DISPLAY");

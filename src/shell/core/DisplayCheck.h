@@ -5,6 +5,7 @@
 //   -platform <name> (also --platform), else QT_QPA_PLATFORM: the platform plugin(s) asked
 //     for, "name[:options]" entries separated by ";", or Qt's default (X11 or Wayland);
 //   -display <name> (also --display), DISPLAY, WAYLAND_DISPLAY: where the window goes.
+// Windows' own platform draws on the session's desktop and needs none of them.
 
 #include <functional>
 #include <span>
@@ -22,7 +23,16 @@ struct DisplayCheck {
   std::string unusable;
 };
 
+// Qt's platform when none is asked for.
+struct DefaultPlatform {
+  std::string name;  // empty: Qt chooses X11 or Wayland from the environment
+  bool needsDisplay = true;
+};
+// Linux: {"", true}; Windows: {"windows", false}.
+DefaultPlatform SystemDefaultPlatform();
+
 // args without the program name.
-DisplayCheck CheckDisplay(std::span<const std::string> args, const EnvLookup& env);
+DisplayCheck CheckDisplay(std::span<const std::string> args, const EnvLookup& env,
+                          const DefaultPlatform& system = SystemDefaultPlatform());
 
 }  // namespace kl::shell

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ui/QtStartGuard.h"
 
-#include <unistd.h>
-
 #include <QString>
 #include <QtGlobal>
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -32,7 +31,7 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     std::lock_guard lock(gMutex);
     std::fprintf(stderr, "%s\n", gFailureLine.c_str());
     std::fflush(stderr);
-    ::_exit(1);
+    std::_Exit(1);  // no exit handlers: they could run into Qt half made
   }
   std::lock_guard lock(gMutex);
   gHeld.push_back({type, context.category ? context.category : "", text});
