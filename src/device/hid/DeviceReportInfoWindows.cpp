@@ -2,17 +2,10 @@
 // Windows: the device's capabilities from hid.dll. The device interface is opened without
 // read or write access, which works even while another program holds the device.
 
+#include "device/hid/DeviceReportInfoWindows.h"
 #include "device/hid/DeviceReportInfo.h"
 
-// clang-format off
-#include <windows.h>
-extern "C" {  // MinGW's hid.dll headers declare no C linkage of their own
-#include <hidsdi.h>
-#include <hidpi.h>
-}
-// clang-format on
-
-#include <vector>
+#include <algorithm>
 
 #include "platform/WindowsText.h"
 
@@ -34,28 +27,40 @@ struct PreparsedData {
   }
 };
 
-// Whether any output value or button is numbered with a report ID other than 0.
-bool OutputUsesReportIds(PHIDP_PREPARSED_DATA data, const HIDP_CAPS& caps) {
-  USHORT count = caps.NumberOutputValueCaps;
-  std::vector<HIDP_VALUE_CAPS> values(count);
-  if (count > 0 &&
-      ::HidP_GetValueCaps(HidP_Output, values.data(), &count, data) == HIDP_STATUS_SUCCESS) {
-    for (USHORT i = 0; i < count; ++i) {
-      if (values[i].ReportID != 0) return true;
-    }
+// The capabilities of one report type; those that cannot be read stay empty.
+ReportTypeCapabilities ReadCapabilities(HIDP_REPORT_TYPE type, USHORT valueCount,
+                                        USHORT buttonCount, PHIDP_PREPARSED_DATA data) {
+  ReportTypeCapabilities caps;
+  caps.values.resize(valueCount);
+  if (valueCount > 0 &&
+      ::HidP_GetValueCaps(type, caps.values.data(), &valueCount, data) == HIDP_STATUS_SUCCESS) {
+    caps.values.resize(valueCount);
+  } else {
+    caps.values.clear();
   }
-  count = caps.NumberOutputButtonCaps;
-  std::vector<HIDP_BUTTON_CAPS> buttons(count);
-  if (count > 0 &&
-      ::HidP_GetButtonCaps(HidP_Output, buttons.data(), &count, data) == HIDP_STATUS_SUCCESS) {
-    for (USHORT i = 0; i < count; ++i) {
-      if (buttons[i].ReportID != 0) return true;
-    }
+  caps.buttons.resize(buttonCount);
+  if (buttonCount > 0 &&
+      ::HidP_GetButtonCaps(type, caps.buttons.data(), &buttonCount, data) == HIDP_STATUS_SUCCESS) {
+    caps.buttons.resize(buttonCount);
+  } else {
+    caps.buttons.clear();
   }
-  return false;
+  return caps;
+}
+
+bool AnyNumbered(const ReportTypeCapabilities& caps) {
+  return std::any_of(caps.values.begin(), caps.values.end(),
+                     [](const HIDP_VALUE_CAPS& value) { return value.ReportID != 0; }) ||
+         std::any_of(caps.buttons.begin(), caps.buttons.end(),
+                     [](const HIDP_BUTTON_CAPS& button) { return button.ReportID != 0; });
 }
 
 }  // namespace
+
+bool NumbersItsReports(const CollectionCapabilities& capabilities) {
+  return AnyNumbered(capabilities.input) || AnyNumbered(capabilities.output) ||
+         AnyNumbered(capabilities.feature);
+}
 
 std::optional<DeviceReportInfo> QueryDeviceReportInfo(std::string_view devicePath) {
   const std::wstring path = platform::WideFromUtf8(devicePath);
@@ -70,7 +75,13 @@ std::optional<DeviceReportInfo> QueryDeviceReportInfo(std::string_view devicePat
   DeviceReportInfo info;
   // The length counts the report ID byte, which Windows always expects first (0 when unused).
   if (caps.OutputReportByteLength > 0) info.outputReportLength = caps.OutputReportByteLength;
-  info.usesReportIds = OutputUsesReportIds(data.value, caps);
+  const CollectionCapabilities all{ReadCapabilities(HidP_Input, caps.NumberInputValueCaps,
+                                                    caps.NumberInputButtonCaps, data.value),
+                                   ReadCapabilities(HidP_Output, caps.NumberOutputValueCaps,
+                                                    caps.NumberOutputButtonCaps, data.value),
+                                   ReadCapabilities(HidP_Feature, caps.NumberFeatureValueCaps,
+                                                    caps.NumberFeatureButtonCaps, data.value)};
+  info.usesReportIds = NumbersItsReports(all);
   return info;
 }
 
