@@ -1,11 +1,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The Windows package: one folder with kl709r-pc.exe, lang.ini beside it, hidapi's DLL and
-# Qt's DLLs and plugins (placed by windeployqt at install time). CPack makes a portable zip
+# The Windows package: one folder with kl709r-pc.exe and kl709r-log.exe, lang.ini beside them,
+# hidapi's and libmosquitto's DLLs (and with X_VCPKG_APPLOCAL_DEPS_INSTALL theirs) and Qt's
+# DLLs and plugins (placed by windeployqt at install time). CPack makes a portable zip
 # and, where NSIS is installed, an installer. config.ini is not shipped: the program writes
 # it beside itself when that folder is writable, else in %APPDATA%\KL709R-PC.
 
 install(FILES ${PROJECT_SOURCE_DIR}/lang/lang.ini DESTINATION .)
 install(FILES $<TARGET_RUNTIME_DLLS:kl709r-pc> DESTINATION .)
+if(TARGET kl709r-log)
+  install(FILES $<TARGET_RUNTIME_DLLS:kl709r-log> DESTINATION .)
+endif()
 find_program(KL_WINDEPLOYQT windeployqt HINTS ${Qt6_DIR}/../../../bin REQUIRED)
 install(CODE "execute_process(COMMAND \"${KL_WINDEPLOYQT}\" --no-translations --no-compiler-runtime
   --dir \"\${CMAKE_INSTALL_PREFIX}\" \"\${CMAKE_INSTALL_PREFIX}/kl709r-pc.exe\" COMMAND_ERROR_IS_FATAL ANY)")
