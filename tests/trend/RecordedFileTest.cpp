@@ -171,7 +171,7 @@ TEST_F(RecordedFileTest, ColumnsChangingMidFileAndMidnightWithoutDates) {
   EXPECT_EQ(store.At(0).time, LocalMs({2026, 3, 5, 23, 59, 59, 500}));
   EXPECT_EQ(store.At(1).time - store.At(0).time, 1000);
   EXPECT_EQ(store.At(2).time - store.At(1).time, 1000);
-  EXPECT_EQ(store.At(2).status, kStatusPk1 | kStatusPk2);
+  EXPECT_EQ(store.At(2).status, device::kIoRelay1 | device::kIoRelay2);
 }
 
 TEST_F(RecordedFileTest, EmptyAndMissingFiles) {

@@ -26,10 +26,10 @@ TForm1::TForm1(kl::shell::AppPaths paths, std::unique_ptr<kl::hid::HidController
                QWidget* parent)
     : QWidget(parent), Link(std::move(controller), *this), paths_(std::move(paths)) {
   Link.setReportSink([this](kl::hid::HidDevice* device, std::uint8_t reportId,
-                            std::span<const std::uint8_t> data) {
+                            std::span<const std::uint8_t> report) {
     guarded([&] {
-      DeviceDataReceived(device, reportId, data);
-      profileReportReceived(data);  // after the handling above, which may ask for the config
+      DeviceDataReceived(device, reportId, report);
+      profileReportReceived(report);  // after the handling above, which may ask for the config
     });
     ++reportsHandled_;
   });

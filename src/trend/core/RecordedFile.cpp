@@ -142,8 +142,8 @@ bool ParseRecordedLine(std::string_view text, RecordedLine& line) {
   }
   if (!ParseValue(fields[at++], line.value)) return false;
   if (line.hasOutputs) {
-    if (!ParseRelay(fields[at++], kStatusPk1, line.outputs)) return false;
-    if (!ParseRelay(fields[at++], kStatusPk2, line.outputs)) return false;
+    if (!ParseRelay(fields[at++], device::kIoRelay1, line.outputs)) return false;
+    if (!ParseRelay(fields[at++], device::kIoRelay2, line.outputs)) return false;
   }
   return true;
 }

@@ -22,7 +22,10 @@ constexpr double kWheelStep = 1.25;  // zoom per notch of the wheel
 constexpr int kLeftMargin = 58, kRightMargin = 8, kTopMargin = 8;
 constexpr int kTimeAxisHeight = 16, kLaneHeight = 10, kLaneGap = 2, kMarksHeight = 5;
 constexpr std::array<std::pair<std::uint8_t, const char*>, 4> kLanes = {
-    {{kStatusPk1, "PK1"}, {kStatusPk2, "PK2"}, {kStatusDin1, "DIN1"}, {kStatusDin2, "DIN2"}}};
+    {{device::kIoRelay1, "PK1"},
+     {device::kIoRelay2, "PK2"},
+     {device::kIoDin1, "DIN1"},
+     {device::kIoDin2, "DIN2"}}};
 
 const QColor kTraceColour(20, 70, 200);
 const QColor kGridColour(225, 225, 225);
@@ -287,20 +290,20 @@ void TrendChart::render(QPainter& p, const QSize& size) const {
     if (c.count == 0) continue;
     const double x = l.plot.left() + static_cast<double>(i) + 0.5;
     const bool joined = havePrevious && !c.breakBefore && std::isfinite(c.first);
-    double low = c.finite > 0 ? c.min : INFINITY, high = c.finite > 0 ? c.max : -INFINITY;
+    double spanLow = c.finite > 0 ? c.min : INFINITY, spanHigh = c.finite > 0 ? c.max : -INFINITY;
     if (joined && previousIndex + 1 == i) {
-      low = std::min(low, previousValue);
-      high = std::max(high, previousValue);
+      spanLow = std::min(spanLow, previousValue);
+      spanHigh = std::max(spanHigh, previousValue);
     } else if (joined) {
       lines.append(QLineF(QPointF(x - static_cast<double>(i - previousIndex), yOf(previousValue)),
                           QPointF(x, yOf(c.first))));
     }
-    if (high > low) {
-      const int top = static_cast<int>(std::floor(yOf(high)));
-      const int bottom = static_cast<int>(std::floor(yOf(low)));
+    if (spanHigh > spanLow) {
+      const int top = static_cast<int>(std::floor(yOf(spanHigh)));
+      const int bottom = static_cast<int>(std::floor(yOf(spanLow)));
       spans.append(QRect(static_cast<int>(x), top, 1, bottom - top + 1));
-    } else if (high == low) {
-      points.append(QPointF(x, yOf(low)));
+    } else if (spanHigh == spanLow) {
+      points.append(QPointF(x, yOf(spanLow)));
     }
     havePrevious = std::isfinite(c.last);
     previousIndex = i;
