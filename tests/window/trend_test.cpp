@@ -82,7 +82,7 @@ TEST_F(TrendTest, ALinkDownLeavesABreakInTheHistory) {
   const std::uint64_t before = tab()->liveHistory().size();
   plug(kl::hid::VirtualHidDevice::Indicator(100));
   ASSERT_TRUE(WaitUntil([&] { return tab()->liveHistory().size() > before; }));
-  EXPECT_NE(tab()->liveHistory().At(before).status & kl::trend::kStatusBreak, 0);
+  EXPECT_NE(tab()->liveHistory().at(before).status & kl::trend::kStatusBreak, 0);
 }
 
 QImage Rendered(const TrendChart& chart) {

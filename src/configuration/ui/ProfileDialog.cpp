@@ -24,12 +24,12 @@ enum Column { kName, kIndicator, kProfile, kColumns };
 
 }  // namespace
 
-const QColor& ProfileDialog::differenceColour() {
+const QColor& ProfileDialog::DifferenceColour() {
   static const QColor colour(255, 236, 139);  // light yellow: look here
   return colour;
 }
 
-const QColor& ProfileDialog::outOfRangeColour() {
+const QColor& ProfileDialog::OutOfRangeColour() {
   return kColourOffRed;
 }
 
@@ -134,11 +134,11 @@ void ProfileDialog::fillTable() {
     const bool differs =
         std::find(differing.begin(), differing.end(), info.parameter) != differing.end();
     for (QTableWidgetItem* item : {name, have, want}) {
-      if (differs) item->setBackground(differenceColour());
+      if (differs) item->setBackground(DifferenceColour());
     }
     for (const ProfileProblem& problem : reading_.outOfRange) {
       if (problem.key != info.key) continue;
-      want->setBackground(outOfRangeColour());
+      want->setBackground(OutOfRangeColour());
       want->setText(QString::fromStdString(problem.value));  // as the file has it
       want->setToolTip(DescribeProblem(translate_, problem));
     }

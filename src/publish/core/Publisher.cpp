@@ -249,7 +249,7 @@ void Publisher::Impl::endSession(Clock::time_point now, std::string reason) {
   connected = false;
   std::vector<RecordMessage> unconfirmed;
   unconfirmed.reserve(inFlight.size());
-  for (InFlight& item : inFlight) unconfirmed.push_back(std::move(item.record));
+  for (InFlight& item : inFlight) unconfirmed.push_back(item.record);
   inFlight.clear();
   {
     std::lock_guard lock(mutex);
@@ -326,7 +326,7 @@ void Publisher::Impl::sendRecords(Clock::time_point now) {
       --inFlightCount;
       break;
     }
-    inFlight.push_back(InFlight{*mid, std::move(*record)});
+    inFlight.push_back(InFlight{*mid, *record});
   }
   endBatch(now);
 }
@@ -385,7 +385,7 @@ void Publisher::Impl::waitAndService(Clock::time_point now, Clock::time_point wa
   }
   if (!session) return;
   now = Clock::now();
-  const bool alive = session->service(count == 2 ? fds[1].revents : 0);
+  const bool alive = session->service(count == 2 ? fds[1].revents : short{0});
   if (session->takeJustConnected()) onConnected(now);
   confirm();
   if (!alive) {

@@ -95,7 +95,7 @@ void TForm1::FormCreate(QObject*) {
   }
   // 5.-7. The language.
   LanguageName = ComboBoxLanguage->currentText();  // empty when nothing is selected
-  LanguageFile_ = std::make_unique<kl::shell::LanguageFile>(paths_.languageFile);
+  languageFile_ = std::make_unique<kl::shell::LanguageFile>(paths_.languageFile);
   ApplyLanguage();
   // 8.-10.
   DecimalPlaces = 3;

@@ -370,7 +370,7 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   void applyTrendLanguage();
 
   kl::shell::AppPaths paths_;
-  std::unique_ptr<kl::shell::LanguageFile> LanguageFile_;
+  std::unique_ptr<kl::shell::LanguageFile> languageFile_;
   std::string decimalSeparator_ = ".";
   QString lastChosenLogFile_;
   kl::acquisition::LocalTimestamp recordTime_;  // the clock reading of the latest record

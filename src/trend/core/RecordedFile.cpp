@@ -191,7 +191,7 @@ class RecordSink {
       return;
     }
     const TimeMs time = TimeOf(line);
-    store_.Append(time, line.value, line.value, line.outputs);
+    store_.append(time, line.value, line.value, line.outputs);
     previous_ = time;
     ++result_.records;
   }
