@@ -119,7 +119,7 @@ void MemoryForAnHour(benchmark::State& state) {
   const std::vector<Sample> samples = Signal(kDay / 24, false);
   for (auto _ : state) {
     HistoryStore store;
-    for (const Sample& x : samples) store.Append(x.time, x.value, x.raw, x.status);
+    for (const Sample& x : samples) store.append(x.time, x.value, x.raw, x.status);
     state.counters["MB"] = store.memoryBytes() / (1024.0 * 1024.0);
   }
 }

@@ -20,7 +20,7 @@ using kl::shell::TextKey;
 
 namespace {
 
-enum Column { kName, kIndicator, kProfile, kColumns };
+enum Column { NameColumn, IndicatorColumn, ProfileColumn, ColumnCount };
 
 }  // namespace
 
@@ -83,7 +83,7 @@ ProfileDialog::ProfileDialog(Translator translate, const kl::profile::ProfileRea
   about->setWordWrap(true);
   layout->addWidget(about);
 
-  table_ = new QTableWidget(int(kl::profile::kParameterCount), kColumns, this);
+  table_ = new QTableWidget(int(kl::profile::kParameterCount), ColumnCount, this);
   table_->setObjectName(QStringLiteral("Table_Profile"));
   table_->setHorizontalHeaderLabels({translate_(kl::shell::kProfileColumnParameter),
                                      translate_(kl::shell::kProfileColumnIndicator),
@@ -142,9 +142,9 @@ void ProfileDialog::fillTable() {
       want->setText(QString::fromStdString(problem.value));  // as the file has it
       want->setToolTip(DescribeProblem(translate_, problem));
     }
-    table_->setItem(row, kName, name);
-    table_->setItem(row, kIndicator, have);
-    table_->setItem(row, kProfile, want);
+    table_->setItem(row, NameColumn, name);
+    table_->setItem(row, IndicatorColumn, have);
+    table_->setItem(row, ProfileColumn, want);
   }
 }
 

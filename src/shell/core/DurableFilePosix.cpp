@@ -94,7 +94,7 @@ std::filesystem::path CreateTemporary(const std::filesystem::path& folder,
                                       const std::filesystem::path& name, int& fd) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::filesystem::path candidate =
+    std::filesystem::path candidate =
         folder / (TemporaryPrefix(name.string()) + std::to_string(::getpid()) + "-" +
                   std::to_string(counter.fetch_add(1)));
     fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
