@@ -65,7 +65,7 @@ const std::vector<Sample>& Day() {
 const HistoryStore& DayStore() {
   static const HistoryStore* store = [] {
     auto* s = new HistoryStore;
-    for (const Sample& x : Day()) s->Append(x.time, x.value, x.raw, x.status);
+    for (const Sample& x : Day()) s->append(x.time, x.value, x.raw, x.status);
     return s;
   }();
   return *store;
@@ -75,7 +75,7 @@ void AppendTenMillion(benchmark::State& state) {
   const std::vector<Sample> samples = Signal(10'000'000, true);
   for (auto _ : state) {
     HistoryStore store(std::size_t{1} << 30);
-    for (const Sample& x : samples) store.Append(x.time, x.value, x.raw, x.status);
+    for (const Sample& x : samples) store.append(x.time, x.value, x.raw, x.status);
     benchmark::DoNotOptimize(store.size());
     state.counters["MB"] = store.memoryBytes() / 1e6;
   }
@@ -104,7 +104,7 @@ void MemoryForADay(benchmark::State& state) {
   const std::vector<Sample> samples = noise ? Day() : Signal(kDay, false);
   for (auto _ : state) {
     HistoryStore store;
-    for (const Sample& x : samples) store.Append(x.time, x.value, x.raw, x.status);
+    for (const Sample& x : samples) store.append(x.time, x.value, x.raw, x.status);
     state.counters["MB"] = store.memoryBytes() / (1024.0 * 1024.0);
     state.counters["bytes_per_sample"] = static_cast<double>(store.memoryBytes()) / kDay;
     state.counters["dropped"] = static_cast<double>(store.droppedCount());
@@ -119,7 +119,7 @@ void MemoryForAnHour(benchmark::State& state) {
   const std::vector<Sample> samples = Signal(kDay / 24, false);
   for (auto _ : state) {
     HistoryStore store;
-    for (const Sample& x : samples) store.Append(x.time, x.value, x.raw, x.status);
+    for (const Sample& x : samples) store.append(x.time, x.value, x.raw, x.status);
     state.counters["MB"] = store.memoryBytes() / (1024.0 * 1024.0);
   }
 }
@@ -132,7 +132,7 @@ void Query(benchmark::State& state) {
   const double t1 = static_cast<double>(store.lastTime()) + 1;
   std::vector<Column> columns;
   for (auto _ : state) {
-    store.Summarise(Channel::Value, t1 - window, t1, kWidth, columns);
+    store.summarise(Channel::Value, t1 - window, t1, kWidth, columns);
     benchmark::DoNotOptimize(columns.data());
   }
   state.SetLabel(std::to_string(state.range(0) / 1000) + " s");

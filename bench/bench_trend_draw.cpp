@@ -51,7 +51,7 @@ const Day& TheDay() {
       const TimeMs t = kStart + static_cast<TimeMs>(i) * 10;
       d->time.push_back(t);
       d->value.push_back(raw * 100);
-      d->store.Append(t, raw * 100, raw, 0);
+      d->store.append(t, raw * 100, raw, 0);
     }
     return d;
   }();
@@ -121,7 +121,7 @@ void QtCharts(benchmark::State& state, bool everyPoint) {
       const auto last = std::lower_bound(day.time.begin(), day.time.end(), t1) - day.time.begin();
       for (auto i = first; i < last; ++i) points.append(QPointF(day.time[i], day.value[i]));
     } else {
-      day.store.Summarise(Channel::Value, t0, t1, kPlotWidth, columns);
+      day.store.summarise(Channel::Value, t0, t1, kPlotWidth, columns);
       const double width = (t1 - t0) / kPlotWidth;
       for (int i = 0; i < kPlotWidth; ++i) {
         if (columns[i].count == 0) continue;

@@ -77,8 +77,8 @@ std::optional<int> ReferenceInteger(std::string_view text) {
 }
 
 void CheckLookup(std::string_view content, std::string_view section, std::string_view key) {
-  const std::optional<std::string> value = iniLookup(content, section, key);
-  const std::optional<std::string_view> raw = iniRawValue(content, section, key);
+  const std::optional<std::string> value = IniLookup(content, section, key);
+  const std::optional<std::string_view> raw = IniRawValue(content, section, key);
   FUZZ_CHECK(value.has_value() == raw.has_value());
   if (value) {
     FUZZ_CHECK(value->size() <= kIniMaxValueLength);
@@ -86,11 +86,11 @@ void CheckLookup(std::string_view content, std::string_view section, std::string
   }
   // A key is found exactly when its section lists it.
   bool listed = false;
-  for (const std::string& name : iniSectionKeys(content, section)) {
-    listed = listed || iniNamesEqual(name, key);
+  for (const std::string& name : IniSectionKeys(content, section)) {
+    listed = listed || IniNamesEqual(name, key);
   }
   FUZZ_CHECK(value.has_value() == (listed && !key.empty()));
-  if (value) FUZZ_CHECK(iniParseInteger(*value) == ReferenceInteger(*value));
+  if (value) FUZZ_CHECK(IniParseInteger(*value) == ReferenceInteger(*value));
 }
 
 // Lines equal in both texts at the start and at the end; what lies between was edited.
@@ -128,18 +128,18 @@ Edit FindEdit(const std::vector<std::string_view>& before,
 void CheckWrite(std::string_view content, std::string_view section, std::string_view key,
                 std::string_view value) {
   const bool writable =
-      IsWritableName(section, "]") && IsWritableName(key, "=[") && iniCanStoreValue(value);
+      IsWritableName(section, "]") && IsWritableName(key, "=[") && IniCanStoreValue(value);
   std::string written;
   try {
-    written = iniWithKey(content, section, key, value);
+    written = IniWithKey(content, section, key, value);
   } catch (const std::invalid_argument&) {
     FUZZ_CHECK(!writable);
     return;
   }
   FUZZ_CHECK(writable);
-  FUZZ_CHECK(iniLookup(written, section, key) == std::string(value));
+  FUZZ_CHECK(IniLookup(written, section, key) == std::string(value));
 
-  const bool existed = iniRawValue(content, section, key).has_value();
+  const bool existed = IniRawValue(content, section, key).has_value();
   const Edit e = FindEdit(RawLines(content), RawLines(written));
   if (existed) {
     // Replaced on its own line (unchanged when the same text was stored already).
@@ -164,6 +164,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   CheckLookup(content, section, key);
   CheckWrite(content, section, key, value);
-  FUZZ_CHECK(iniParseInteger(value) == ReferenceInteger(value));
+  FUZZ_CHECK(IniParseInteger(value) == ReferenceInteger(value));
   return 0;
 }

@@ -95,10 +95,10 @@ void CheckDecoding(std::string_view file, std::string_view decoded) {
 // The look-up as the window does it: nothing for an empty section name, otherwise the raw
 // value cut to the longest text, never in the middle of a character.
 void CheckLookup(std::string_view decoded, std::string_view section, std::string_view key) {
-  const std::optional<std::string_view> raw = kl::shell::iniRawValue(decoded, section, key);
+  const std::optional<std::string_view> raw = kl::shell::IniRawValue(decoded, section, key);
   if (section.empty() || key.empty()) FUZZ_CHECK(!raw);
   if (!raw) return;
-  const std::string_view text = kl::shell::utf8Prefix(*raw, kl::shell::kIniMaxValueLength);
+  const std::string_view text = kl::shell::Utf8Prefix(*raw, kl::shell::kIniMaxValueLength);
   FUZZ_CHECK(IsUtf8(*raw) && IsUtf8(text));
   FUZZ_CHECK(raw->starts_with(text));
   const std::size_t characters = CountCharacters(text);
@@ -115,9 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view key = input.take(keyLength);
   const std::string_view file = input.rest();
 
-  const std::string decoded = kl::shell::decodeLanguageFileBytes(file);
+  const std::string decoded = kl::shell::DecodeLanguageFileBytes(file);
   CheckDecoding(file, decoded);
-  FUZZ_CHECK(kl::shell::isValidUtf8(decoded) && kl::shell::isValidUtf8(file) == IsUtf8(file));
+  FUZZ_CHECK(kl::shell::IsValidUtf8(decoded) && kl::shell::IsValidUtf8(file) == IsUtf8(file));
   CheckLookup(decoded, section, key);
   return 0;
 }

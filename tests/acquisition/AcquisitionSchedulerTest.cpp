@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ScriptCase{"Every1PerHour", {Recording(720000, k1PerHour)}, {360000, 720000}},
                     ScriptCase{"NoSelectionRecordsEveryReport", {Recording(3, -1)}, {1, 2, 3}},
                     ScriptCase{"IndexPastTheListRecordsEveryReport", {Recording(3, 9)}, {1, 2, 3}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, SchedulerScript,
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ScriptCase{"RecordingOffKeepsPreviousDin1",
                                {Triggered(1, true), Off(5, false), Triggered(2, true)},
                                {1}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 TEST(AcquisitionScheduler, RecordingOffClearsTheReportCount) {
   AcquisitionScheduler scheduler;

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                                7.0f, 0, ".", 0x0F, "7;HI;HI;\r\n"},
                     RecordCase{"BothRelaysOff", Columns(false, false, false, true), kMidnight, 1,
                                7.0f, 0, ".", 0xF0, "7;LO;LO;\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(RecordColumn, FailedColumnIsReplacedAndBuildingGoesOn) {
   std::string record = "5-3-2026;";

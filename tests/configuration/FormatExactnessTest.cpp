@@ -66,12 +66,12 @@ std::vector<float> Sample() {
   // Values just around x.xxxxx5 boundaries: up to seven digits ending in 5, at any scale
   // where the float can hold them.
   std::uniform_int_distribution<int> digitCount(1, 7);
-  std::uniform_int_distribution<int> power(-12, 6);
+  std::uniform_int_distribution<int> scale(-12, 6);
   for (int i = 0; i < 15000; ++i) {
     const int count = digitCount(random);
     std::uniform_int_distribution<std::uint64_t> head(
         0, static_cast<std::uint64_t>(std::pow(10, count - 1)) - 1);
-    AddNeighbourhood(sample, NearDecimal(head(random) * 10 + 5, power(random)), 1);
+    AddNeighbourhood(sample, NearDecimal(head(random) * 10 + 5, scale(random)), 1);
   }
   // Carries into a seventh integer digit or into the first decimal: 999999.5, 99999.95 ...
   for (int power = -10; power <= 0; ++power) {

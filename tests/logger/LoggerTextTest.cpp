@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Version.h"
 #include "logger/core/LoggerOptions.h"
 #include "logger/core/RecorderSettings.h"
 #include "logger/core/StatusText.h"
@@ -144,7 +145,7 @@ TEST(LoggerOptions, HelpListsEveryOptionOfTheTable) {
   for (const OptionInfo& info : OptionTable()) {
     EXPECT_NE(usage.find(std::string(info.name)), std::string::npos) << info.name;
   }
-  EXPECT_EQ(LoggerVersion(), "kl709r-log 1.01\n");
+  EXPECT_EQ(LoggerVersion(), std::string("kl709r-log ") + kl::kProgramVersion + "\n");
 }
 
 // defaults < settings file < command line, key by key.

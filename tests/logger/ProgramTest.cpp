@@ -14,6 +14,7 @@
 #include <string>
 
 #include "LoggerTestSupport.h"
+#include "Version.h"
 #include "configuration/core/Profile.h"
 #include "device/virtual/VirtualIndicatorModel.h"
 
@@ -73,7 +74,8 @@ TEST_F(ProgramTest, HelpAndVersionNeedNoDisplay) {
   EXPECT_TRUE(process_.readAllStandardOutput().startsWith("Usage: kl709r-log"));
   start({"--version"});
   ASSERT_TRUE(ended());
-  EXPECT_EQ(process_.readAllStandardOutput(), "kl709r-log 1.01\n");
+  EXPECT_EQ(process_.readAllStandardOutput(),
+            QByteArray("kl709r-log ") + kl::kProgramVersion + "\n");
 }
 
 TEST_F(ProgramTest, UsageErrorsExitWithTwoBeforeAnythingIsOpened) {

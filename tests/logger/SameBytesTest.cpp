@@ -128,7 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"TenPerSecond", "DataAcquistionSpeed=3\r\n"},
                       // An index outside the list: both record like its first entry.
                       Case{"OutOfListRate", "DataAcquistionSpeed=-3\r\nSaveDate=0\r\n"}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& testCase) {
+      return std::string(testCase.param.name);
+    });
 
 }  // namespace
 }  // namespace kl::logger

@@ -38,8 +38,8 @@ TEST_P(EndSignal, ClosesTheWindowWritesTheSettingsAndExitsWithZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, EndSignal, testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return std::string(sigabbrev_np(info.param));
+                         [](const testing::TestParamInfo<int>& testCase) {
+                           return std::string(sigabbrev_np(testCase.param));
                          });
 
 TEST(IgnoredEndSignal, HangupIgnoredAtStartStaysIgnored) {

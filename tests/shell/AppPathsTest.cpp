@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         // No user folder known: stay beside the executable, where a write reports its error.
         ConfigCase{"NoUserFolder", {false, false, B::ReadOnly}, "", kBeside, ""},
         ConfigCase{"InstalledNoUserFolder", {true, false, B::None}, "", kBeside, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(LanguageRule, BesideExecutableWinsOverDataFolder) {
   EXPECT_EQ(ChooseLanguageFile("/opt/kl/bin", true, "/opt/kl/share/kl709r-pc"),
@@ -119,16 +119,16 @@ TEST_F(ResolveOnDisk, FileTheUserCannotWriteOnlyGivesStartingValues) {
 // Names are UTF-16 on Windows: a folder named in Polish (and beyond) holds the settings.
 TEST_F(ResolveOnDisk, FolderWithNonAsciiNameHoldsTheSettings) {
   const fs::path folder =
-      root_ / pathFromUtf8("Pomiary \u017c\u00f3\u0142\u0107 \u2713 \U0001F321");
+      root_ / PathFromUtf8("Pomiary \u017c\u00f3\u0142\u0107 \u2713 \U0001F321");
   fs::create_directories(folder);
   const AppPaths paths = ResolveAppPaths(folder, user_());
   ASSERT_EQ(paths.configFile, folder / "config.ini");
   IniFile ini(paths.configFile);
-  const std::string logName = utf8Path(folder / pathFromUtf8("dzie\u0144.csv"));
+  const std::string logName = Utf8Path(folder / PathFromUtf8("dzie\u0144.csv"));
   ini.writeString("Options", "FileName", logName);
   EXPECT_EQ(IniFile(paths.configFile).readString("Options", "FileName", ""), logName);
   std::ifstream in(paths.configFile, std::ios::binary);
-  EXPECT_TRUE(in.good()) << utf8Path(paths.configFile);
+  EXPECT_TRUE(in.good()) << Utf8Path(paths.configFile);
   EXPECT_EQ(fs::directory_iterator(folder)->path().filename(), fs::path("config.ini"));
 }
 

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionCase{"Version", {"--version"}, Action::Version, false},
                     OptionCase{"HelpWinsOverVersion", {"--version", "-h"}, Action::Help, false},
                     OptionCase{"VersionWithDemo", {"--demo", "--version"}, Action::Version, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct ErrorCase {
   const char* name;
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ControlCharacters",
                   {"--a\nb\x1b[2J"},
                   "kl709r-pc: unknown option '--a\\x0Ab\\x1B[2J'"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(BadOptions, LongArgumentIsShortened) {
   const std::string longArg = "--" + std::string(500, 'x');

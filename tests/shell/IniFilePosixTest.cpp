@@ -88,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlantedLinkTest,
                          testing::Values(LinkCase{"StickyWorldWritableFolder", perms(01777), false},
                                          LinkCase{"WorldWritableFolder", perms(0777), false},
                                          LinkCase{"AnotherUsersLink", perms(0755), true}),
-                         [](const testing::TestParamInfo<LinkCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<LinkCase>& testCase) {
+                           return testCase.param.name;
                          });
 
 // The permission cases run as an ordinary user (root passes every permission check).
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         PermissionCase{"WritableFolderReadOnlyFile", true, perms(0444), perms(0777), false},
         PermissionCase{"ReadOnlyFolderNoFile", false, perms(0), perms(0555), false},
         PermissionCase{"UnreadableFileIsNotOverwritten", true, perms(0222), perms(0777), false}),
-    [](const testing::TestParamInfo<PermissionCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<PermissionCase>& testCase) { return testCase.param.name; });
 
 }  // namespace
 }  // namespace kl::shell

@@ -177,13 +177,13 @@ TEST_F(IniFileTest, StartingValuesServeUntilTheUserHasAFile) {
 // to point the user's settings at one of the user's private files.
 TEST(SettingsLinkRule, FollowsOnlyOwnLinksInFoldersOthersCannotChange) {
   constexpr unsigned me = 1000, other = 1001;
-  EXPECT_TRUE(linkMayBeFollowed(me, me, 040755));
-  EXPECT_TRUE(linkMayBeFollowed(me, me, 040775));  // a shared group folder of the user's
-  EXPECT_FALSE(linkMayBeFollowed(other, me, 040755));
-  EXPECT_FALSE(linkMayBeFollowed(me, me, 040777));
-  EXPECT_FALSE(linkMayBeFollowed(me, me, 041777));
-  EXPECT_FALSE(linkMayBeFollowed(me, me, 041755));
-  EXPECT_FALSE(linkMayBeFollowed(0, 0, 041777));  // root in /tmp
+  EXPECT_TRUE(LinkMayBeFollowed(me, me, 040755));
+  EXPECT_TRUE(LinkMayBeFollowed(me, me, 040775));  // a shared group folder of the user's
+  EXPECT_FALSE(LinkMayBeFollowed(other, me, 040755));
+  EXPECT_FALSE(LinkMayBeFollowed(me, me, 040777));
+  EXPECT_FALSE(LinkMayBeFollowed(me, me, 041777));
+  EXPECT_FALSE(LinkMayBeFollowed(me, me, 041755));
+  EXPECT_FALSE(LinkMayBeFollowed(0, 0, 041777));  // root in /tmp
 }
 
 // A save killed between creating its temporary file and renaming it leaves the file behind;

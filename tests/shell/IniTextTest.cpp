@@ -29,7 +29,7 @@ class IniLookupTest : public testing::TestWithParam<LookupCase> {};
 
 TEST_P(IniLookupTest, FindsTheValueByTheProfileRules) {
   const LookupCase& c = GetParam();
-  EXPECT_EQ(iniLookup(c.content, c.section, c.key), c.expected);
+  EXPECT_EQ(IniLookup(c.content, c.section, c.key), c.expected);
 }
 
 const std::string kLongValue(3000, 'x');
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"GarbageHeaderIsNotASection", "\0\xFF[Options]\r\nA=0\r\n"s, "Options", "A",
                    std::nullopt},
         LookupCase{"VeryLongLine", kLongGarbageLine + "[Options]\r\nA=1\r\n", "Options", "A", "1"}),
-    [](const testing::TestParamInfo<LookupCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<LookupCase>& testCase) { return testCase.param.name; });
 
 struct IntegerCase {
   const char* text;
@@ -115,7 +115,7 @@ TEST(IniParseInteger, FollowsTheIntegerRule) {
       {"$G", std::nullopt},
   };
   for (const IntegerCase& c : cases) {
-    EXPECT_EQ(iniParseInteger(c.text), c.expected) << '"' << c.text << '"';
+    EXPECT_EQ(IniParseInteger(c.text), c.expected) << '"' << c.text << '"';
   }
 }
 
@@ -134,7 +134,7 @@ class IniWithKeyTest : public testing::TestWithParam<EditCase> {};
 
 TEST_P(IniWithKeyTest, ChangesOnlyTheOneLine) {
   const EditCase& c = GetParam();
-  EXPECT_EQ(iniWithKey(c.before, "Options", c.key, c.value), c.after);
+  EXPECT_EQ(IniWithKey(c.before, "Options", c.key, c.value), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"BlanksKeptByQuoting", "", "F", " a.csv ", "[Options]\r\nF=\" a.csv \"\r\n"},
         EditCase{"OwnQuotesKeptByQuoting", "", "F", "'q'", "[Options]\r\nF=\"'q'\"\r\n"},
         EditCase{"InnerQuotesNeedNoQuoting", "", "F", "a\"b", "[Options]\r\nF=a\"b\r\n"}),
-    [](const testing::TestParamInfo<EditCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<EditCase>& testCase) { return testCase.param.name; });
 
 TEST(IniWithKey, EveryStorableValueReadsBackUnchanged) {
   const std::string values[] = {"",
@@ -187,8 +187,8 @@ TEST(IniWithKey, EveryStorableValueReadsBackUnchanged) {
                                 std::string(2047, 'p')};
   const std::string before = "; kept\r\n[Options]\r\nFileName=old\r\n";
   for (const std::string& value : values) {
-    const std::string after = iniWithKey(before, "Options", "FileName", value);
-    EXPECT_EQ(iniLookup(after, "options", "filename"), value) << value;
+    const std::string after = IniWithKey(before, "Options", "FileName", value);
+    EXPECT_EQ(IniLookup(after, "options", "filename"), value) << value;
     EXPECT_TRUE(after.starts_with("; kept\r\n[Options]\r\n")) << value;
   }
 }
@@ -209,7 +209,7 @@ TEST(IniWithKey, RefusesWhatCouldNotBeReadBack) {
       {"Opt]ions", "A", "1"},
   };
   for (const auto& r : refused) {
-    EXPECT_THROW(iniWithKey(before, r.section, r.key, r.value), std::invalid_argument)
+    EXPECT_THROW(IniWithKey(before, r.section, r.key, r.value), std::invalid_argument)
         << r.section << '/' << r.key;
   }
 }

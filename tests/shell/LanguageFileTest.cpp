@@ -83,7 +83,7 @@ TEST_F(LanguageFileTest, TextsAreCutTo2047CharactersNotBytes) {
   writeBytes(path, "[Polski]\r\nK=" + longText + "\r\n");
   const std::string text = look("Polski", "K");
   EXPECT_EQ(text.size(), 2047u * 2);
-  EXPECT_TRUE(isValidUtf8(text));
+  EXPECT_TRUE(IsValidUtf8(text));
 }
 
 TEST_F(LanguageFileTest, Windows1250FileIsDecoded) {
@@ -111,19 +111,19 @@ TEST(DecodeLanguageFileBytes, Utf8IsKeptAndAnythingElseIsWindows1250) {
       {"\x81\x83\x88\x90\x98", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},  // undefined bytes
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(decodeLanguageFileBytes(c.bytes), c.utf8) << c.bytes;
+    EXPECT_EQ(DecodeLanguageFileBytes(c.bytes), c.utf8) << c.bytes;
   }
 }
 
 TEST(DecodeLanguageFileBytes, EveryPolishLetterOfTheCodePage) {
   const char* const expected = "ĄĆĘŁŃÓŚŹŻąćęłńóśźż";
-  EXPECT_EQ(decodeLanguageFileBytes(
+  EXPECT_EQ(DecodeLanguageFileBytes(
                 "\xA5\xC6\xCA\xA3\xD1\xD3\x8C\x8F\xAF\xB9\xE6\xEA\xB3\xF1\xF3\x9C\x9F\xBF"),
             expected);
   std::string all;
   for (int byte = 0x80; byte <= 0xFF; ++byte) all += static_cast<char>(byte);
-  const std::string decoded = decodeLanguageFileBytes(all);
-  EXPECT_TRUE(isValidUtf8(decoded));
+  const std::string decoded = DecodeLanguageFileBytes(all);
+  EXPECT_TRUE(IsValidUtf8(decoded));
   EXPECT_TRUE(decoded.starts_with("€\uFFFD‚\uFFFD„…†‡"));
   EXPECT_TRUE(decoded.ends_with("ůúűüýţ˙"));
 }

@@ -193,7 +193,7 @@ TEST(LanguageKeys, RowsHaveTheirTargets) {
     const bool hint = i >= 50;
     EXPECT_EQ(row.target, hint ? TextTarget::Hint : TextTarget::Caption) << row.key;
     EXPECT_EQ(std::string(row.fallback).empty(), hint) << row.key;  // hints default to none
-    EXPECT_TRUE(isValidUtf8(row.fallback)) << row.key;
+    EXPECT_TRUE(IsValidUtf8(row.fallback)) << row.key;
   }
   EXPECT_STREQ(kLanguageRows[7].fallback, "Rejestracja pomiarów");
 }
@@ -208,10 +208,10 @@ std::set<std::string> ShippedKeys() {
 TEST(ShippedLanguageFile, BothSectionsHoldExactlyTheKeys) {
   const std::string bytes = test::readBytes(kShippedFile);
   ASSERT_FALSE(bytes.empty()) << kShippedFile;
-  EXPECT_TRUE(isValidUtf8(bytes));
+  EXPECT_TRUE(IsValidUtf8(bytes));
   const std::set<std::string> expected = ShippedKeys();
   for (const char* section : {"Polski", "English"}) {
-    const std::vector<std::string> keys = iniSectionKeys(bytes, section);
+    const std::vector<std::string> keys = IniSectionKeys(bytes, section);
     EXPECT_EQ(keys.size(), expected.size()) << section;  // no key twice
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()), expected) << section;
   }

@@ -43,8 +43,8 @@ std::vector<Sample> RandomHistory(std::size_t count, unsigned seed) {
 
 void AppendAll(HistoryStore& store, const std::vector<Sample>& samples) {
   for (const Sample& s : samples) {
-    if (s.status & kStatusBreak) store.MarkBreak();
-    store.Append(s.time, s.value, s.raw, static_cast<std::uint8_t>(s.status & ~kStatusBreak));
+    if (s.status & kStatusBreak) store.markBreak();
+    store.append(s.time, s.value, s.raw, static_cast<std::uint8_t>(s.status & ~kStatusBreak));
   }
 }
 
@@ -132,7 +132,7 @@ HistoryStore* HistoryStoreRandom::store_ = nullptr;
 TEST_F(HistoryStoreRandom, EverySampleReadsBackBitForBit) {
   ASSERT_EQ(store_->size(), samples_->size());
   for (std::size_t i = 0; i < samples_->size(); i += 1 + i % 7) {
-    const Sample got = store_->At(i);
+    const Sample got = store_->at(i);
     const Sample& want = (*samples_)[i];
     ASSERT_EQ(got.time, want.time) << i;
     ASSERT_TRUE(SameFloat(got.value, want.value)) << i;
@@ -164,7 +164,7 @@ TEST_F(HistoryStoreRandom, ColumnsMatchABruteForceCount) {
       SCOPED_TRACE(testing::Message()
                    << c.t0 - first << ".." << c.t1 - first << " / " << c.columns);
       std::vector<Column> got;
-      store_->Summarise(channel, c.t0, c.t1, c.columns, got);
+      store_->summarise(channel, c.t0, c.t1, c.columns, got);
       ExpectSameColumns(got, BruteColumns(*samples_, channel, c.t0, c.t1, c.columns));
     }
   }
@@ -176,7 +176,7 @@ TEST_F(HistoryStoreRandom, WideColumnsMoveTheirBoundsByLessThanALeaf) {
   const double t0 = static_cast<double>(store_->firstTime()) + 1234.5;
   const double t1 = static_cast<double>(store_->lastTime());
   std::vector<Column> got;
-  store_->Summarise(Channel::Value, t0, t1, 30, got);
+  store_->summarise(Channel::Value, t0, t1, 30, got);
   const std::vector<Column> want = BruteColumns(*samples_, Channel::Value, t0, t1, 30);
   std::int64_t shift = 0, total = 0;
   std::size_t end = 0;  // of the samples summarised so far
@@ -191,7 +191,7 @@ TEST_F(HistoryStoreRandom, WideColumnsMoveTheirBoundsByLessThanALeaf) {
     }
   }
   EXPECT_EQ(shift, 0);
-  EXPECT_EQ(store_->Statistics(Channel::Value, t0, t1).count, static_cast<std::uint64_t>(total));
+  EXPECT_EQ(store_->statistics(Channel::Value, t0, t1).count, static_cast<std::uint64_t>(total));
 }
 
 TEST_F(HistoryStoreRandom, StatisticsMatchABruteForceSum) {
@@ -215,7 +215,7 @@ TEST_F(HistoryStoreRandom, StatisticsMatchABruteForceSum) {
         squares += (s.value - mean) * (s.value - mean);
       }
     }
-    const SpanStatistics stats = store_->Statistics(Channel::Value, t0, t1);
+    const SpanStatistics stats = store_->statistics(Channel::Value, t0, t1);
     EXPECT_EQ(stats.count, count);
     EXPECT_EQ(stats.finite, finite);
     EXPECT_EQ(stats.min, min);
@@ -229,9 +229,9 @@ TEST_F(HistoryStoreRandom, StatisticsMatchABruteForceSum) {
 TEST(HistoryStore, StatisticsStayExactFarFromZero) {
   HistoryStore store;
   for (int i = 0; i < 100'000; ++i) {
-    store.Append(kStart + i * 10, 99999.0f + ((i % 2) ? 0.25f : -0.25f), 0, 0);
+    store.append(kStart + i * 10, 99999.0f + ((i % 2) ? 0.25f : -0.25f), 0, 0);
   }
-  const SpanStatistics stats = store.Statistics(Channel::Value, kStart, kStart + 1e7);
+  const SpanStatistics stats = store.statistics(Channel::Value, kStart, kStart + 1e7);
   EXPECT_NEAR(stats.mean, 99999.0, 1e-6);
   EXPECT_NEAR(stats.standardDeviation, 0.25, 1e-5);
 }
@@ -243,13 +243,13 @@ TEST(HistoryStore, ASpikeSurvivesEveryZoom) {
   constexpr int kSamples = 8'640'000 / 8;  // three hours at 100/s
   constexpr int kSpike = 777'777;
   for (int i = 0; i < kSamples; ++i) {
-    store.Append(kStart + i * 10, i == kSpike ? 500.0f : 1.0f, 2.0f, 0);
+    store.append(kStart + i * 10, i == kSpike ? 500.0f : 1.0f, 2.0f, 0);
   }
   const double spikeTime = kStart + kSpike * 10.0;
   std::vector<Column> columns;
   for (double window : {1e4, 6e4, 6e5, 3.6e6, 2.88e7, 8.64e7}) {
     const double t0 = std::max<double>(kStart, spikeTime - window / 3);
-    store.Summarise(Channel::Value, t0, t0 + window, 1000, columns);
+    store.summarise(Channel::Value, t0, t0 + window, 1000, columns);
     int spikes = 0;
     for (const Column& c : columns) spikes += c.count > 0 && c.max == 500.0f;
     EXPECT_EQ(spikes, 1) << "window " << window;
@@ -258,18 +258,18 @@ TEST(HistoryStore, ASpikeSurvivesEveryZoom) {
 
 TEST(HistoryStore, ABreakStartsASegmentAndSilenceLeavesEmptyColumns) {
   HistoryStore store;
-  for (int i = 0; i < 1000; ++i) store.Append(kStart + i * 10, 1, 1, 0);
-  store.MarkBreak();  // link down for 5 s
-  for (int i = 0; i < 1000; ++i) store.Append(kStart + 15'000 + i * 10, 2, 2, 0);
+  for (int i = 0; i < 1000; ++i) store.append(kStart + i * 10, 1, 1, 0);
+  store.markBreak();  // link down for 5 s
+  for (int i = 0; i < 1000; ++i) store.append(kStart + 15'000 + i * 10, 2, 2, 0);
   std::vector<Column> columns;
-  store.Summarise(Channel::Value, kStart, kStart + 25'000, 25, columns);  // 1 s each
+  store.summarise(Channel::Value, kStart, kStart + 25'000, 25, columns);  // 1 s each
   for (int i = 0; i < 25; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(columns[i].count, (i < 10 || i >= 15) ? 100u : 0u);
     EXPECT_EQ(columns[i].breakBefore, i == 15);
   }
-  EXPECT_EQ(store.At(1000).status & kStatusBreak, kStatusBreak);
-  EXPECT_EQ(store.At(1001).status & kStatusBreak, 0);
+  EXPECT_EQ(store.at(1000).status & kStatusBreak, kStatusBreak);
+  EXPECT_EQ(store.at(1001).status & kStatusBreak, 0);
   Sample before;
   ASSERT_TRUE(store.Before(kStart + 12'000, before));  // in the break: the last one before it
   EXPECT_EQ(before.time, kStart + 9'990);
@@ -284,20 +284,20 @@ TEST(HistoryStore, AClockSetBackKeepsOrderAndSpacing) {
   for (int i = 0; i < 500; ++i) wall.push_back(kStart + i * 10);
   for (int i = 0; i < 500; ++i) wall.push_back(kStart - 3'600'000 + i * 10);
   for (int i = 0; i < 500; ++i) wall.push_back(kStart + 7'200'000 + i * 10);  // and forward
-  for (std::size_t i = 0; i < wall.size(); ++i) store.Append(wall[i], float(i), 0, 0);
+  for (std::size_t i = 0; i < wall.size(); ++i) store.append(wall[i], float(i), 0, 0);
   for (std::size_t i = 0; i < wall.size(); ++i) {
-    const Sample s = store.At(i);
+    const Sample s = store.at(i);
     ASSERT_EQ(s.value, float(i));
     if (i > 0) {
-      ASSERT_GE(s.time, store.At(i - 1).time);
+      ASSERT_GE(s.time, store.at(i - 1).time);
     }
     if (i > 500 && i != 1000) {
-      ASSERT_EQ(s.time - store.At(i - 1).time, 10) << i;
+      ASSERT_EQ(s.time - store.at(i - 1).time, 10) << i;
     }
   }
-  EXPECT_EQ(store.At(500).time, store.At(499).time);
+  EXPECT_EQ(store.at(500).time, store.at(499).time);
   const SpanStatistics all =
-      store.Statistics(Channel::Value, store.firstTime(), store.lastTime() + 1.0);
+      store.statistics(Channel::Value, store.firstTime(), store.lastTime() + 1.0);
   EXPECT_EQ(all.count, wall.size());
 }
 
@@ -308,7 +308,7 @@ TEST(HistoryStore, AppendsAcrossTheBudgetDropTheOldestData) {
   const std::vector<Sample> samples = RandomHistory(400'000, 3);
   std::size_t peak = 0;
   for (const Sample& s : samples) {
-    store.Append(s.time, s.value, s.raw, s.status);
+    store.append(s.time, s.value, s.raw, s.status);
     peak = std::max(peak, store.memoryBytes());
   }
   EXPECT_LE(peak, kBudget);
@@ -321,31 +321,31 @@ TEST(HistoryStore, AppendsAcrossTheBudgetDropTheOldestData) {
   const double t0 = static_cast<double>(samples.front().time);
   const double t1 = static_cast<double>(samples.back().time) + 1;
   std::vector<Column> got;
-  store.Summarise(Channel::Raw, t0, t1, 640, got);
+  store.summarise(Channel::Raw, t0, t1, 640, got);
   ExpectSameColumns(got, BruteColumns(held, Channel::Raw, t0, t1, 640));
-  EXPECT_EQ(store.Statistics(Channel::Raw, t0, t1).count, held.size());
+  EXPECT_EQ(store.statistics(Channel::Raw, t0, t1).count, held.size());
 }
 
 TEST(HistoryStore, EmptyAndDegenerateQueries) {
   HistoryStore store;
   std::vector<Column> columns;
-  store.Summarise(Channel::Value, 0, 1000, 10, columns);
+  store.summarise(Channel::Value, 0, 1000, 10, columns);
   EXPECT_EQ(columns.size(), 10u);
-  EXPECT_EQ(store.Statistics(Channel::Value, 0, 1000).count, 0u);
+  EXPECT_EQ(store.statistics(Channel::Value, 0, 1000).count, 0u);
   Sample nearest;
-  EXPECT_FALSE(store.Nearest(5, nearest));
+  EXPECT_FALSE(store.nearest(5, nearest));
 
-  store.Append(kStart, 1, 1, 0);
-  store.Append(kStart + 10, 2, 2, 0);
-  store.Summarise(Channel::Value, kStart + 100, kStart, 10, columns);  // reversed span
+  store.append(kStart, 1, 1, 0);
+  store.append(kStart + 10, 2, 2, 0);
+  store.summarise(Channel::Value, kStart + 100, kStart, 10, columns);  // reversed span
   for (const Column& c : columns) EXPECT_EQ(c.count, 0u);
-  store.Summarise(Channel::Value, kStart, kStart + 100, 0, columns);
+  store.summarise(Channel::Value, kStart, kStart + 100, 0, columns);
   EXPECT_TRUE(columns.empty());
-  ASSERT_TRUE(store.Nearest(kStart + 6, nearest));
+  ASSERT_TRUE(store.nearest(kStart + 6, nearest));
   EXPECT_EQ(nearest.value, 2);
-  ASSERT_TRUE(store.Nearest(kStart - 1e9, nearest));
+  ASSERT_TRUE(store.nearest(kStart - 1e9, nearest));
   EXPECT_EQ(nearest.value, 1);
-  store.Clear();
+  store.clear();
   EXPECT_TRUE(store.empty());
 }
 

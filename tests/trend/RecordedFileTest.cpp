@@ -79,7 +79,7 @@ TEST_F(RecordedFileTest, ReadsEveryColumnCombinationBothSeparatorsAndLineEnds) {
         EXPECT_EQ(result.damaged, 0u);
         ASSERT_EQ(store.size(), 300u);
         for (int i = 0; i < 300; ++i) {
-          const Sample s = store.At(i);
+          const Sample s = store.at(i);
           ASSERT_NEAR(s.value, -12.5 + i * 0.25 + 1e-3, 1e-6) << i;
           EXPECT_EQ(s.raw, s.value);
           EXPECT_EQ(s.status, columns.outputs ? (i & 3) : 0) << i;
@@ -152,7 +152,7 @@ TEST_F(RecordedFileTest, DamagedLinesAreCountedAndTheRestIsKept) {
   EXPECT_EQ(result.damaged, 5u);
   EXPECT_EQ(result.firstDamaged, (std::vector<std::uint64_t>{2, 4, 5, 7, 8}));
   ASSERT_EQ(store.size(), 3u);
-  EXPECT_EQ(store.At(2).value, 4.0f);
+  EXPECT_EQ(store.at(2).value, 4.0f);
 }
 
 // The columns change in the middle of the file, and a file without dates runs past
@@ -168,10 +168,10 @@ TEST_F(RecordedFileTest, ColumnsChangingMidFileAndMidnightWithoutDates) {
   const ReadResult result = ReadRecordedFile(Write(bytes), store, options);
   ASSERT_EQ(store.size(), 3u);
   EXPECT_EQ(result.basis, TimeBasis::TimeOfDay);
-  EXPECT_EQ(store.At(0).time, LocalMs({2026, 3, 5, 23, 59, 59, 500}));
-  EXPECT_EQ(store.At(1).time - store.At(0).time, 1000);
-  EXPECT_EQ(store.At(2).time - store.At(1).time, 1000);
-  EXPECT_EQ(store.At(2).status, kStatusPk1 | kStatusPk2);
+  EXPECT_EQ(store.at(0).time, LocalMs({2026, 3, 5, 23, 59, 59, 500}));
+  EXPECT_EQ(store.at(1).time - store.at(0).time, 1000);
+  EXPECT_EQ(store.at(2).time - store.at(1).time, 1000);
+  EXPECT_EQ(store.at(2).status, device::kIoRelay1 | device::kIoRelay2);
 }
 
 TEST_F(RecordedFileTest, EmptyAndMissingFiles) {

@@ -200,7 +200,7 @@ TEST_F(AcquisitionTest, TrendMarksFollowTheRecordsWritten) {
   const auto& history = form_->TabSheet_Trend->liveHistory();
   ASSERT_EQ(history.size(), 4u);
   for (std::uint64_t i = 0; i < 4; ++i) {
-    EXPECT_EQ((history.At(i).status & kl::trend::kStatusRecord) != 0, i < 3) << i;
+    EXPECT_EQ((history.at(i).status & kl::trend::kStatusRecord) != 0, i < 3) << i;
   }
   EXPECT_EQ(readFile("log.csv").count('\n'), 3);
 }

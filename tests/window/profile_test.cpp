@@ -108,7 +108,7 @@ TEST_F(ProfileTest, SavedFactoryResetLoadedWrittenAndVerified) {
   EXPECT_EQ(rowText(dialog, P::P1, 2),
             "0" + QString::fromStdString(form_->decimalSeparator()) + "1");
   EXPECT_EQ(rowText(dialog, P::Baud, 2), "115200");
-  EXPECT_EQ(rowBrush(dialog, P::P1, 0).color(), ProfileDialog::differenceColour());
+  EXPECT_EQ(rowBrush(dialog, P::P1, 0).color(), ProfileDialog::DifferenceColour());
   EXPECT_TRUE(dialog->resultLabel()->text().startsWith("Rozne parametry: P1, P2, P3H"));
   EXPECT_TRUE(dialog->writeButton()->isEnabled());
 
@@ -201,7 +201,7 @@ TEST_F(ProfileTest, OutOfRangeValuesAreMarkedAndNotWritten) {
   ASSERT_NE(dialog, nullptr);
   using P = kl::profile::Parameter;
   EXPECT_EQ(rowText(dialog, P::Address, 2), "100");
-  EXPECT_EQ(rowBrush(dialog, P::Address, 2).color(), ProfileDialog::outOfRangeColour());
+  EXPECT_EQ(rowBrush(dialog, P::Address, 2).color(), ProfileDialog::OutOfRangeColour());
   const QString where = QStringLiteral("linia %1, klucz ADDR: 100 poza zakresem").arg(line);
   EXPECT_TRUE(dialog->table()->item(int(P::Address), 2)->toolTip().startsWith(where));
   EXPECT_TRUE(dialog->resultLabel()->text().contains(where));

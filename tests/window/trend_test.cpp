@@ -82,7 +82,7 @@ TEST_F(TrendTest, ALinkDownLeavesABreakInTheHistory) {
   const std::uint64_t before = tab()->liveHistory().size();
   plug(kl::hid::VirtualHidDevice::Indicator(100));
   ASSERT_TRUE(WaitUntil([&] { return tab()->liveHistory().size() > before; }));
-  EXPECT_NE(tab()->liveHistory().At(before).status & kl::trend::kStatusBreak, 0);
+  EXPECT_NE(tab()->liveHistory().at(before).status & kl::trend::kStatusBreak, 0);
 }
 
 QImage Rendered(const TrendChart& chart) {
@@ -99,7 +99,7 @@ TEST(TrendChartThresholds, DrawnForTheScaledValueOnly) {
   kl::trend::HistoryStore store;
   for (int i = 0; i < 1000; ++i) {
     // The same numbers in both: the lines would show in either if drawn.
-    store.Append(1'700'000'000'000 + i * 10, float(i % 100), float(i % 100), 0);
+    store.append(1'700'000'000'000 + i * 10, float(i % 100), float(i % 100), 0);
   }
   TrendChart chart({});
   chart.resize(561, 440);
@@ -123,7 +123,7 @@ TEST(TrendChartCursor, TheValueLiesInTheColumnsRangeAfterTheViewMoved) {
   kl::trend::HistoryStore store;
   constexpr kl::trend::TimeMs kStart = 1'700'000'000'000;
   auto append = [&](int from, int to) {
-    for (int i = from; i < to; ++i) store.Append(kStart + i * 10, float(i), 0, 0);
+    for (int i = from; i < to; ++i) store.append(kStart + i * 10, float(i), 0, 0);
   };
   append(0, 2000);
   TrendChart chart({});
@@ -163,9 +163,9 @@ TEST(TrendChartLanes, KeepTheirStateAcrossEmptyColumnsButNotAcrossALinkDown) {
     for (int i = 0; i < 1000; ++i) {
       if (i == 500) {
         t += 60;  // late: the columns around here hold no report
-        if (test.linkDown) store.MarkBreak();
+        if (test.linkDown) store.markBreak();
       }
-      store.Append(t, float(i % 20), 0, kl::trend::kStatusIoBits);
+      store.append(t, float(i % 20), 0, kl::trend::kStatusIoBits);
       t += 10;
     }
     TrendChart chart({});

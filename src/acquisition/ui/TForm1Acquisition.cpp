@@ -8,6 +8,7 @@
 #include <QLineEdit>
 
 #include "acquisition/core/AcquisitionScheduler.h"
+#include "acquisition/core/LogFileName.h"
 #include "acquisition/core/LogRecord.h"
 #include "device/hid/ReportChannel.h"
 #include "shell/core/IniFile.h"
@@ -99,12 +100,8 @@ void TForm1::Button_SaveFilePathClick(QObject*) {
   }
   if (chosen.isEmpty()) return;
   lastChosenLogFile_ = chosen;
-  Edit_FileName->setText(chosen);
-  // The extension starts at the last dot after the last path separator.
-  const qsizetype slash = chosen.lastIndexOf(QLatin1Char('/'));
-  const qsizetype dot = chosen.lastIndexOf(QLatin1Char('.'));
-  const QString extension = dot > slash ? chosen.mid(dot) : QString();
-  if (extension != QLatin1String(".csv")) Edit_FileName->setText(chosen + QStringLiteral(".csv"));
+  Edit_FileName->setText(
+      QString::fromStdString(kl::acquisition::WithCsvExtension(chosen.toStdString())));
   try {
     kl::shell::IniFile ini(paths_.configFile, paths_.startingValues);
     ini.writeString(kl::shell::settings::kSection, kl::shell::settings::kLogFileName,

@@ -47,25 +47,25 @@ class Scanner {
  public:
   explicit Scanner(std::string_view text) : text_(text) {}
 
-  void SkipSpaces() {
+  void skipSpaces() {
     while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
   }
-  bool Take(char c) {
+  bool take(char c) {
     if (pos_ >= text_.size() || text_[pos_] != c) return false;
     ++pos_;
     return true;
   }
-  bool Take(std::string_view word) {
+  bool take(std::string_view word) {
     if (text_.substr(pos_).substr(0, word.size()) != word) return false;
     pos_ += word.size();
     return true;
   }
-  std::string_view TakeDigits() {
+  std::string_view takeDigits() {
     const std::size_t start = pos_;
     while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
     return text_.substr(start, pos_ - start);
   }
-  bool AtEnd() const { return pos_ == text_.size(); }
+  bool atEnd() const { return pos_ == text_.size(); }
 
  private:
   std::string_view text_;
@@ -75,18 +75,18 @@ class Scanner {
 std::optional<NumberParts> MatchGrammar(std::string_view text, std::string_view separator) {
   Scanner scan(text);
   NumberParts parts;
-  scan.SkipSpaces();
-  if (!scan.Take('+')) parts.negative = scan.Take('-');
-  parts.integerDigits = scan.TakeDigits();
-  const bool hasSeparator = scan.Take(separator);
-  if (hasSeparator) parts.fractionDigits = scan.TakeDigits();
+  scan.skipSpaces();
+  if (!scan.take('+')) parts.negative = scan.take('-');
+  parts.integerDigits = scan.takeDigits();
+  const bool hasSeparator = scan.take(separator);
+  if (hasSeparator) parts.fractionDigits = scan.takeDigits();
   if (parts.integerDigits.empty() && !hasSeparator) return std::nullopt;
-  if (scan.Take('E') || scan.Take('e')) {
-    if (!scan.Take('+')) parts.exponentNegative = scan.Take('-');
-    parts.exponentDigits = scan.TakeDigits();
+  if (scan.take('E') || scan.take('e')) {
+    if (!scan.take('+')) parts.exponentNegative = scan.take('-');
+    parts.exponentDigits = scan.takeDigits();
   }
-  scan.SkipSpaces();
-  if (!scan.AtEnd()) return std::nullopt;
+  scan.skipSpaces();
+  if (!scan.atEnd()) return std::nullopt;
   return parts;
 }
 

@@ -246,7 +246,7 @@ std::string Describe(const ProfileProblem& problem) {
 ProfileReading ParseProfile(std::string_view text) {
   ProfileReading reading;
   using Kind = ProfileProblem::Kind;
-  const auto entries = shell::iniSectionEntries(text, kProfileSection);
+  const auto entries = shell::IniSectionEntries(text, kProfileSection);
   if (!entries) {
     reading.damage = ProfileProblem{Kind::NoSection, 0, {}, {}};
     return reading;
@@ -255,7 +255,7 @@ ProfileReading ParseProfile(std::string_view text) {
   for (const ParameterInfo& info : kParameters) {
     const shell::IniEntry* found = nullptr;
     for (const shell::IniEntry& entry : *entries) {
-      if (!shell::iniNamesEqual(entry.name, info.key)) continue;
+      if (!shell::IniNamesEqual(entry.name, info.key)) continue;
       if (found) {
         reading.damage = ProfileProblem{Kind::RepeatedKey, entry.line, info.key, entry.value};
         return reading;
@@ -276,9 +276,9 @@ ProfileReading ParseProfile(std::string_view text) {
     if (problem) reading.outOfRange.push_back({*problem, found->line, info.key, found->value});
   }
   for (const shell::IniEntry& entry : *entries) {
-    if (shell::iniNamesEqual(entry.name, "Firmware")) profile.firmware = entry.value;
-    if (shell::iniNamesEqual(entry.name, "Saved")) profile.saved = entry.value;
-    if (shell::iniNamesEqual(entry.name, "Comment")) profile.comment = entry.value;
+    if (shell::IniNamesEqual(entry.name, "Firmware")) profile.firmware = entry.value;
+    if (shell::IniNamesEqual(entry.name, "Saved")) profile.saved = entry.value;
+    if (shell::IniNamesEqual(entry.name, "Comment")) profile.comment = entry.value;
   }
   reading.profile = std::move(profile);
   return reading;
@@ -292,7 +292,7 @@ ProfileReading ReadProfileFile(const std::filesystem::path& file) {
     reading.damage = ProfileProblem{ProfileProblem::Kind::TooLarge, 0, {}, {}};
     return reading;
   }
-  const shell::FileBytes bytes = shell::readWholeFile(file);
+  const shell::FileBytes bytes = shell::ReadWholeFile(file);
   if (bytes.status != shell::FileBytes::Status::Read) {
     ProfileReading reading;
     reading.damage = ProfileProblem{ProfileProblem::Kind::Unreadable, 0, {}, {}};
@@ -304,11 +304,11 @@ ProfileReading ReadProfileFile(const std::filesystem::path& file) {
 std::string ProfileText(const Values& values, std::string_view firmware, std::string_view saved,
                         std::string_view comment) {
   std::string text(kHeader);
-  text = shell::iniWithKey(text, kProfileSection, "Firmware", Storable(firmware));
-  text = shell::iniWithKey(text, kProfileSection, "Saved", Storable(saved));
-  text = shell::iniWithKey(text, kProfileSection, "Comment", Storable(comment));
+  text = shell::IniWithKey(text, kProfileSection, "Firmware", Storable(firmware));
+  text = shell::IniWithKey(text, kProfileSection, "Saved", Storable(saved));
+  text = shell::IniWithKey(text, kProfileSection, "Comment", Storable(comment));
   for (const ParameterInfo& info : kParameters) {
-    text = shell::iniWithKey(
+    text = shell::IniWithKey(
         text, kProfileSection, info.key,
         ValueText(info.parameter, values[static_cast<std::size_t>(info.parameter)]));
   }
@@ -324,8 +324,8 @@ bool WriteProfileFile(const std::filesystem::path& file, std::string_view text) 
       type != std::filesystem::file_type::regular) {
     return false;
   }
-  const shell::FileBytes old = shell::readWholeFile(file);
-  return shell::replaceFileContent(file, text, old.bytes) != shell::ReplaceOutcome::Failed;
+  const shell::FileBytes old = shell::ReadWholeFile(file);
+  return shell::ReplaceFileContent(file, text, old.bytes) != shell::ReplaceOutcome::Failed;
 }
 
 std::string FirmwareText(std::int8_t versionHundredths) {

@@ -139,7 +139,7 @@ struct ProfileReading {
 
 inline constexpr const char* kProfileSection = "KL709R";
 // No profile is anywhere near this; a larger file is not read.
-inline constexpr std::size_t kMaxProfileBytes = 64 * 1024;
+inline constexpr std::size_t kMaxProfileBytes = std::size_t{64} * 1024;
 
 ProfileReading ParseProfile(std::string_view text);
 ProfileReading ReadProfileFile(const std::filesystem::path& file);

@@ -107,7 +107,8 @@ void AppendFixed(std::string& out, const Decimal& number, unsigned decimalPlaces
   const int lastSignificant = number.exponent - number.count + 1;
   const int lastWritten = std::max(-static_cast<int>(decimalPlaces), std::min(lastSignificant, 0));
   for (int power = -1; power >= lastWritten; --power) out.push_back(DigitAt(number, power));
-  out.append(static_cast<std::size_t>(static_cast<int>(decimalPlaces) + lastWritten), '0');
+  const int trailingZeros = static_cast<int>(decimalPlaces) + lastWritten;  // 0 or more
+  out.append(static_cast<std::size_t>(trailingZeros), '0');
 }
 
 }  // namespace

@@ -20,16 +20,16 @@ using kl::shell::TextKey;
 
 namespace {
 
-enum Column { kName, kIndicator, kProfile, kColumns };
+enum Column { NameColumn, IndicatorColumn, ProfileColumn, ColumnCount };
 
 }  // namespace
 
-const QColor& ProfileDialog::differenceColour() {
+const QColor& ProfileDialog::DifferenceColour() {
   static const QColor colour(255, 236, 139);  // light yellow: look here
   return colour;
 }
 
-const QColor& ProfileDialog::outOfRangeColour() {
+const QColor& ProfileDialog::OutOfRangeColour() {
   return kColourOffRed;
 }
 
@@ -83,7 +83,7 @@ ProfileDialog::ProfileDialog(Translator translate, const kl::profile::ProfileRea
   about->setWordWrap(true);
   layout->addWidget(about);
 
-  table_ = new QTableWidget(int(kl::profile::kParameterCount), kColumns, this);
+  table_ = new QTableWidget(int(kl::profile::kParameterCount), ColumnCount, this);
   table_->setObjectName(QStringLiteral("Table_Profile"));
   table_->setHorizontalHeaderLabels({translate_(kl::shell::kProfileColumnParameter),
                                      translate_(kl::shell::kProfileColumnIndicator),
@@ -134,17 +134,17 @@ void ProfileDialog::fillTable() {
     const bool differs =
         std::find(differing.begin(), differing.end(), info.parameter) != differing.end();
     for (QTableWidgetItem* item : {name, have, want}) {
-      if (differs) item->setBackground(differenceColour());
+      if (differs) item->setBackground(DifferenceColour());
     }
     for (const ProfileProblem& problem : reading_.outOfRange) {
       if (problem.key != info.key) continue;
-      want->setBackground(outOfRangeColour());
+      want->setBackground(OutOfRangeColour());
       want->setText(QString::fromStdString(problem.value));  // as the file has it
       want->setToolTip(DescribeProblem(translate_, problem));
     }
-    table_->setItem(row, kName, name);
-    table_->setItem(row, kIndicator, have);
-    table_->setItem(row, kProfile, want);
+    table_->setItem(row, NameColumn, name);
+    table_->setItem(row, IndicatorColumn, have);
+    table_->setItem(row, ProfileColumn, want);
   }
 }
 

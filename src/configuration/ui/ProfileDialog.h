@@ -36,8 +36,8 @@ class ProfileDialog : public QDialog {
   QLabel* resultLabel() const { return result_; }
 
   // Highlights: a parameter that differs, and a profile value the indicator does not take.
-  static const QColor& differenceColour();
-  static const QColor& outOfRangeColour();
+  static const QColor& DifferenceColour();
+  static const QColor& OutOfRangeColour();
 
  signals:
   void writeRequested();

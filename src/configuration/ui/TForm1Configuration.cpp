@@ -22,27 +22,27 @@ constexpr int kFirstModbusAddress = 1;
 
 // Selects the entry of value in a list of consecutive values from firstValue; a value the
 // list does not hold leaves it as it was.
-void selectValue(QComboBox* list, int value, int firstValue = 0) {
+void SelectValue(QComboBox* list, int value, int firstValue = 0) {
   if (const auto index = kl::configuration::ListIndexOf(value, firstValue, list->count())) {
     list->setCurrentIndex(*index);
   }
 }
 
-std::uint8_t indexByte(const QComboBox* list) {
+std::uint8_t IndexByte(const QComboBox* list) {
   return static_cast<std::uint8_t>(list->currentIndex());  // -1 goes out as 0xFF
 }
 
 }  // namespace
 
 void TForm1::ShowConfiguration(const DeviceConfig& config) {
-  selectValue(ComboBoxDisplay, config.LedBrightness);
+  SelectValue(ComboBoxDisplay, config.LedBrightness);
   CheckBox_Beep->setChecked(config.Beep);
-  selectValue(ComboBoxModbusAddress, config.ModbusAddress, kFirstModbusAddress);
-  selectValue(ComboBoxBaudrate, config.BaudRateIndex);
-  selectValue(ComboBox_Decp, config.DecimalPlaces);
+  SelectValue(ComboBoxModbusAddress, config.ModbusAddress, kFirstModbusAddress);
+  SelectValue(ComboBoxBaudrate, config.BaudRateIndex);
+  SelectValue(ComboBox_Decp, config.DecimalPlaces);
   DecimalPlaces = static_cast<std::uint8_t>(ComboBox_Decp->currentIndex());
-  selectValue(ComboBoxFilter, config.Filter);
-  selectValue(ComboBoxPKMode, config.PkMode);
+  SelectValue(ComboBoxFilter, config.Filter);
+  SelectValue(ComboBoxPKMode, config.PkMode);
   Checkbox_0_10V->setChecked(!config.InputMode);
   Checkbox_0_20mA->setChecked(config.InputMode);
   Edit_UHI->setText(formatValue(config.UHi));
@@ -75,14 +75,14 @@ void TForm1::Btn_SavePKClick(QObject*) {
   float p1 = 0, p2 = 0, p3h = 0;
   if (!ReadParameter(Edit_P1, p1) || !ReadParameter(Edit_P2, p2) || !ReadParameter(Edit_P3H, p3h))
     return;
-  const std::size_t length = EncodeSavePk(CommandFrame, p1, p2, p3h, indexByte(ComboBoxPKMode));
+  const std::size_t length = EncodeSavePk(CommandFrame, p1, p2, p3h, IndexByte(ComboBoxPKMode));
   SendCommand(CommandFrame.data(), length);
 }
 
 void TForm1::Btn_SaveMeasureClick(QObject*) {
   const std::uint8_t inputMode = Checkbox_0_10V->isChecked() ? 0 : 1;
-  const std::uint8_t filter = indexByte(ComboBoxFilter);
-  const std::uint8_t decimals = indexByte(ComboBox_Decp);
+  const std::uint8_t filter = IndexByte(ComboBoxFilter);
+  const std::uint8_t decimals = IndexByte(ComboBox_Decp);
   float uLo = 0, uHi = 0, pLo = 0, pHi = 0;
   if (!ReadParameter(Edit_ULO, uLo) || !ReadParameter(Edit_UHI, uHi) ||
       !ReadParameter(Edit_PLO, pLo) || !ReadParameter(Edit_PHI, pHi))
@@ -95,13 +95,13 @@ void TForm1::Btn_SaveMeasureClick(QObject*) {
 void TForm1::Btn_SaveRS485Click(QObject*) {
   const auto address =
       static_cast<std::uint8_t>(ComboBoxModbusAddress->currentIndex() + kFirstModbusAddress);
-  const std::size_t length = EncodeSaveRs485(CommandFrame, indexByte(ComboBoxBaudrate), address);
+  const std::size_t length = EncodeSaveRs485(CommandFrame, IndexByte(ComboBoxBaudrate), address);
   SendCommand(CommandFrame.data(), length);
 }
 
 void TForm1::Btn_SaveOthersClick(QObject*) {
   const std::size_t length = EncodeSaveOthers(CommandFrame, CheckBox_Beep->isChecked() ? 1 : 0,
-                                              indexByte(ComboBoxDisplay));
+                                              IndexByte(ComboBoxDisplay));
   SendCommand(CommandFrame.data(), length);
 }
 

@@ -166,9 +166,9 @@ void TForm1::sendProfileFrames() {
   if (profileWriter_->finished()) finishProfileWrite();
 }
 
-void TForm1::profileReportReceived(std::span<const std::uint8_t> data) {
+void TForm1::profileReportReceived(std::span<const std::uint8_t> report) {
   if (!profileWriter_ || profileWriter_->finished()) return;
-  profileWriter_->onReport(data, std::chrono::steady_clock::now());
+  profileWriter_->onReport(report, std::chrono::steady_clock::now());
   sendProfileFrames();
 }
 

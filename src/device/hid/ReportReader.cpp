@@ -15,9 +15,8 @@ ShapedReport ShapeInputReport(std::span<const std::uint8_t> bytes, bool usesRepo
 ReportReader::ReportReader(ReportSource source, bool usesReportIds,
                            std::shared_ptr<ReportChannel> channel)
     : channel_(std::move(channel)) {
-  thread_ = std::thread([this, source = std::move(source), usesReportIds]() mutable {
-    run(std::move(source), usesReportIds);
-  });
+  thread_ = std::thread(
+      [this, source = std::move(source), usesReportIds] { run(source, usesReportIds); });
 }
 
 ReportReader::~ReportReader() {
@@ -25,7 +24,7 @@ ReportReader::~ReportReader() {
   if (thread_.joinable()) thread_.join();
 }
 
-void ReportReader::run(ReportSource source, bool usesReportIds) {
+void ReportReader::run(const ReportSource& source, bool usesReportIds) {
   std::vector<std::uint8_t> buffer(kMaxInputReportSize);
   while (!stop_.load()) {
     const int n = source(buffer.data(), buffer.size(), kReadTimeoutMs);

@@ -53,7 +53,7 @@ class ReportReader {
   bool deviceGone() const { return gone_.load(); }
 
  private:
-  void run(ReportSource source, bool usesReportIds);
+  void run(const ReportSource& source, bool usesReportIds);
 
   std::shared_ptr<ReportChannel> channel_;
   std::atomic<bool> stop_{false};

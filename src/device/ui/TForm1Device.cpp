@@ -104,8 +104,8 @@ void TForm1::Button_RefreshClick(QObject*) {
 }
 
 void TForm1::DeviceDataReceived(kl::hid::HidDevice*, std::uint8_t,
-                                std::span<const std::uint8_t> data) {
-  Link.dispatch(data);
+                                std::span<const std::uint8_t> report) {
+  Link.dispatch(report);
 }
 
 void TForm1::configurationReceived(const DeviceConfig& config) {

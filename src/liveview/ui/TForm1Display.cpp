@@ -15,7 +15,7 @@
 
 namespace {
 
-void showRelay(QLabel* label, bool on, const char* onText, const char* offText) {
+void ShowRelay(QLabel* label, bool on, const char* onText, const char* offText) {
   label->setText(QString::fromLatin1(on ? onText : offText));
   QPalette pal = label->palette();
   pal.setColor(QPalette::Window, on ? kl::ui::kColourRelayOn : kl::ui::kColourOffRed);
@@ -27,8 +27,8 @@ void showRelay(QLabel* label, bool on, const char* onText, const char* offText) 
 void TForm1::DisplayTimerTimer(QObject*) {
   using namespace kl::device;
   if (DisplayClocks.tickClosePulse()) Recording.requestClose();
-  showRelay(Label_PK1, IoStatus & kIoRelay1, "PK1 ON", "PK1 OFF");
-  showRelay(Label_PK2, IoStatus & kIoRelay2, "PK2 ON", "PK2 OFF");
+  ShowRelay(Label_PK1, IoStatus & kIoRelay1, "PK1 ON", "PK1 OFF");
+  ShowRelay(Label_PK2, IoStatus & kIoRelay2, "PK2 ON", "PK2 OFF");
   DIN1->setActive(IoStatus & kIoDin1);
   DIN2->setActive(IoStatus & kIoDin2);
   LED_display->setText(

@@ -92,7 +92,7 @@ std::optional<std::string> ParseDecimalSeparator(std::string_view text);
 std::optional<std::chrono::milliseconds> ParseDuration(std::string_view text);
 
 std::string LoggerUsage();    // several lines, ends in a newline
-std::string LoggerVersion();  // "kl709r-log 1.01\n"
+std::string LoggerVersion();  // "kl709r-log <version>\n"
 
 inline constexpr std::string_view kLoggerName = "kl709r-log";
 

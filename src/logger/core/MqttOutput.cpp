@@ -14,7 +14,7 @@ MqttSetup ReadMqttSetup(const std::filesystem::path& settingsFile,
                         const std::vector<std::pair<std::string_view, std::string>>& options,
                         const publish::EnvLookup& env) {
   MqttSetup setup;
-  const shell::FileBytes file = shell::readWholeFile(settingsFile);
+  const shell::FileBytes file = shell::ReadWholeFile(settingsFile);
   publish::IniSettings fromFile = publish::ReadIniSettings(file.bytes);
   setup.settings = std::move(fromFile.settings);
   for (std::string& error : fromFile.errors) {

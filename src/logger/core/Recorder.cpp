@@ -125,9 +125,11 @@ void Recorder::notConnected() {
 
 void Recorder::configurationReceived(const device::DeviceConfig& config) {
   if (observer_) observer_->configurationReceived(config);
-  if (config.DecimalPlaces >= 0 && config.DecimalPlaces <= kLargestDecimalPlacesEntry) {
-    decimalPlacesChoice_ = config.DecimalPlaces;
-  }
+  // The field is a signed byte by design: a negative number of places is a value the
+  // indicator may report, and is refused here (not a byte misread as signed).
+  // NOLINTNEXTLINE(bugprone-signed-char-misuse)
+  const int places = config.DecimalPlaces;
+  if (places >= 0 && places <= kLargestDecimalPlacesEntry) decimalPlacesChoice_ = places;
   decimalPlaces_ = static_cast<unsigned>(decimalPlacesChoice_);
   const std::string firmware = configuration::FormatVersion(config.Version, ".");
   if (firmware == status_.firmware) return;

@@ -8,7 +8,7 @@ namespace kl::logger {
 
 namespace keys = shell::settings;
 
-RecorderSettings DefaultSettings(std::string localeSeparator) {
+RecorderSettings DefaultSettings(const std::string& localeSeparator) {
   RecorderSettings s;
   s.fileName = keys::kLogFileNameDefault;
   s.rateIndex = keys::kAcquisitionSpeedDefault;

@@ -32,7 +32,7 @@ struct RecorderSettings {
 };
 
 // The window's defaults; the decimal separator is the locale's, as in the window.
-RecorderSettings DefaultSettings(std::string localeSeparator);
+RecorderSettings DefaultSettings(const std::string& localeSeparator);
 // Takes each key the file holds over the value before it.
 void ApplySettingsFile(RecorderSettings& settings, const shell::IniFile& file);
 void ApplyOverrides(RecorderSettings& settings, const SettingOverrides& overrides);

@@ -54,7 +54,7 @@ std::string CheckedText(std::string& target, std::string_view key, std::string_v
 
 std::string ApplyInteger(std::string_view key, std::string_view value, long long low,
                          long long high, const std::function<void(long long)>& set) {
-  const std::optional<int> number = shell::iniParseInteger(value);
+  const std::optional<int> number = shell::IniParseInteger(value);
   if (!number || *number < low || *number > high) {
     return Quoted(key) + ": \"" + std::string(value) + "\" is not a whole number from " +
            std::to_string(low) + " to " + std::to_string(high);
@@ -140,8 +140,8 @@ std::optional<BrokerAddress> ParseBrokerUrl(std::string_view url, std::string& e
 }
 
 std::string ApplySetting(Settings& settings, std::string_view name, std::string_view value) {
-  using shell::iniNamesEqual;
-  if (iniNamesEqual(name, key::kUrl)) {
+  using shell::IniNamesEqual;
+  if (IniNamesEqual(name, key::kUrl)) {
     if (value.empty()) {
       settings.broker = BrokerAddress{};
       return {};
@@ -152,18 +152,18 @@ std::string ApplySetting(Settings& settings, std::string_view name, std::string_
     settings.broker = *address;
     return {};
   }
-  if (iniNamesEqual(name, key::kCaFile)) return CheckedText(settings.caFile, name, value);
-  if (iniNamesEqual(name, key::kUser)) return CheckedText(settings.user, name, value);
-  if (iniNamesEqual(name, key::kPasswordFile)) {
+  if (IniNamesEqual(name, key::kCaFile)) return CheckedText(settings.caFile, name, value);
+  if (IniNamesEqual(name, key::kUser)) return CheckedText(settings.user, name, value);
+  if (IniNamesEqual(name, key::kPasswordFile)) {
     return CheckedText(settings.passwordFile, name, value);
   }
-  if (iniNamesEqual(name, key::kPasswordEnv)) {
+  if (IniNamesEqual(name, key::kPasswordEnv)) {
     if (value.find('=') != std::string_view::npos) {
       return Quoted(key::kPasswordEnv) + ": an environment variable name cannot hold \"=\"";
     }
     return CheckedText(settings.passwordEnv, name, value);
   }
-  if (iniNamesEqual(name, key::kDeviceId)) {
+  if (IniNamesEqual(name, key::kDeviceId)) {
     if (!value.empty() && !IsValidDeviceId(value)) {
       return Quoted(key::kDeviceId) +
              ": a device id is 1 to 64 characters without \"/\", \"+\", \"#\"";
@@ -171,16 +171,16 @@ std::string ApplySetting(Settings& settings, std::string_view name, std::string_
     settings.deviceId = std::string(value);
     return {};
   }
-  if (iniNamesEqual(name, key::kTopicPrefix)) return ApplyTopicPrefix(settings, value);
-  if (iniNamesEqual(name, key::kLiveInterval)) {
+  if (IniNamesEqual(name, key::kTopicPrefix)) return ApplyTopicPrefix(settings, value);
+  if (IniNamesEqual(name, key::kLiveInterval)) {
     return ApplyInteger(key::kLiveInterval, value, 0, kMaxLiveIntervalMs,
                         [&](long long v) { settings.liveIntervalMs = static_cast<int>(v); });
   }
-  if (iniNamesEqual(name, key::kQueueSize)) {
+  if (IniNamesEqual(name, key::kQueueSize)) {
     return ApplyInteger(key::kQueueSize, value, 1, kMaxQueueSize,
                         [&](long long v) { settings.queueSize = static_cast<std::size_t>(v); });
   }
-  if (iniNamesEqual(name, "Password")) {
+  if (IniNamesEqual(name, "Password")) {
     return Quoted(name) +
            ": passwords are not read from the config file; name a password "
            "file (" +
@@ -191,8 +191,8 @@ std::string ApplySetting(Settings& settings, std::string_view name, std::string_
 
 IniSettings ReadIniSettings(std::string_view iniContent) {
   IniSettings result;
-  for (const std::string& name : shell::iniSectionKeys(iniContent, kIniSection)) {
-    const std::optional<std::string> value = shell::iniLookup(iniContent, kIniSection, name);
+  for (const std::string& name : shell::IniSectionKeys(iniContent, kIniSection)) {
+    const std::optional<std::string> value = shell::IniLookup(iniContent, kIniSection, name);
     std::string error = ApplySetting(result.settings, name, value.value_or(""));
     if (!error.empty()) result.errors.push_back(std::move(error));
   }
@@ -236,7 +236,7 @@ std::optional<std::string> ReadPassword(const Settings& settings, const EnvLooku
                                         std::string& error) {
   std::optional<std::string> password;
   if (!settings.passwordFile.empty()) {
-    const shell::FileBytes file = shell::readWholeFile(settings.passwordFile);
+    const shell::FileBytes file = shell::ReadWholeFile(settings.passwordFile);
     if (file.status != shell::FileBytes::Status::Read) {
       error = "cannot read the MQTT password file " + settings.passwordFile;
       return std::nullopt;

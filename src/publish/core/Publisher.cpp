@@ -227,7 +227,7 @@ void Publisher::Impl::endSession(Clock::time_point now, std::string reason) {
   connected = false;
   std::vector<RecordMessage> unconfirmed;
   unconfirmed.reserve(inFlight.size());
-  for (InFlight& item : inFlight) unconfirmed.push_back(std::move(item.record));
+  for (InFlight& item : inFlight) unconfirmed.push_back(item.record);
   inFlight.clear();
   {
     std::lock_guard lock(mutex);
@@ -304,7 +304,7 @@ void Publisher::Impl::sendRecords(Clock::time_point now) {
       --inFlightCount;
       break;
     }
-    inFlight.push_back(InFlight{*mid, std::move(*record)});
+    inFlight.push_back(InFlight{*mid, *record});
   }
   endBatch(now);
 }

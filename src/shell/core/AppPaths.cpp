@@ -27,7 +27,7 @@ BesideFile LookAt(const fs::path& file) {
   const fs::file_status status = fs::symlink_status(file, ec);
   if (status.type() == fs::file_type::not_found) return BesideFile::None;
   if (!HoldsFile(file)) return BesideFile::NotAFile;  // includes a dangling link
-  return userMayWrite(file) ? BesideFile::Writable : BesideFile::ReadOnly;
+  return UserMayWrite(file) ? BesideFile::Writable : BesideFile::ReadOnly;
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ ConfigFacts LookAtConfig(const fs::path& exeDir) {
   std::error_code ec;
   ConfigFacts facts;
   facts.installed = fs::is_directory(InstalledDataDir(exeDir), ec);
-  facts.exeDirWritable = userMayWrite(exeDir);
+  facts.exeDirWritable = UserMayWrite(exeDir);
   facts.besideFile = LookAt(exeDir / settings::kFileName);
   return facts;
 }

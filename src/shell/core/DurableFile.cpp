@@ -7,30 +7,30 @@
 
 namespace kl::shell {
 
-bool linkMayBeFollowed(unsigned linkOwner, unsigned user, unsigned folderMode) {
+bool LinkMayBeFollowed(unsigned linkOwner, unsigned user, unsigned folderMode) {
   constexpr unsigned kSticky = 01000;
   constexpr unsigned kOthersWrite = 0002;
   const bool othersMayChangeFolder = (folderMode & (kSticky | kOthersWrite)) != 0;
   return linkOwner == user && !othersMayChangeFolder;
 }
 
-std::string utf8Path(const std::filesystem::path& path) {
+std::string Utf8Path(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
 }
 
-std::filesystem::path pathFromUtf8(std::string_view text) {
+std::filesystem::path PathFromUtf8(std::string_view text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-std::string temporaryPrefix(std::string_view name) {
+std::string TemporaryPrefix(std::string_view name) {
   std::string prefix(".");
   prefix.append(name).append(".tmp");
   return prefix;
 }
 
-std::optional<unsigned long> temporaryOwner(std::string_view entry, std::string_view name) {
-  const std::string prefix = temporaryPrefix(name);
+std::optional<unsigned long> TemporaryOwner(std::string_view entry, std::string_view name) {
+  const std::string prefix = TemporaryPrefix(name);
   if (!entry.starts_with(prefix)) return std::nullopt;
   entry.remove_prefix(prefix.size());
   const std::size_t dash = entry.find('-');

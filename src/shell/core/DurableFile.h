@@ -26,38 +26,38 @@ struct FileBytes {
   Status status = Status::Missing;
   std::string bytes;
 };
-FileBytes readWholeFile(const std::filesystem::path& file);
+FileBytes ReadWholeFile(const std::filesystem::path& file);
 
 // The file that a write to path lands in: path itself when it is no symbolic link, else where
 // its chain of links ends. nullopt when a link in the chain may not be followed (see
-// linkMayBeFollowed) or the chain does not end; such a file is not written at all.
-std::optional<std::filesystem::path> writeTarget(const std::filesystem::path& path);
+// LinkMayBeFollowed) or the chain does not end; such a file is not written at all.
+std::optional<std::filesystem::path> WriteTarget(const std::filesystem::path& path);
 
 // A symbolic link is written through only when the user owns it and it lies in a folder that
 // no other user can change: neither sticky nor writable by everyone. Otherwise another user
 // could point the user's settings at any file the user may write.
-bool linkMayBeFollowed(unsigned linkOwner, unsigned user, unsigned folderMode);
+bool LinkMayBeFollowed(unsigned linkOwner, unsigned user, unsigned folderMode);
 
 // Writes content as the new content of target (created when missing). previousContent is
 // what target holds now; it is written back when an in-place rewrite fails half-way. The old
 // file's permission bits are kept; a file this process may not write is not replaced. No
 // temporary file is left behind, and temporary files of target's name that a killed process
 // left behind are removed first.
-ReplaceOutcome replaceFileContent(const std::filesystem::path& target, std::string_view content,
+ReplaceOutcome ReplaceFileContent(const std::filesystem::path& target, std::string_view content,
                                   std::string_view previousContent);
 
 // Whether the user running the program may write the file at path, or, for a folder, create
 // files in it.
-bool userMayWrite(const std::filesystem::path& path);
+bool UserMayWrite(const std::filesystem::path& path);
 
 // The path as UTF-8 text, for messages (std::filesystem::path::string() would use the Windows
 // code page there, which cannot hold every name).
-std::string utf8Path(const std::filesystem::path& path);
-std::filesystem::path pathFromUtf8(std::string_view text);
+std::string Utf8Path(const std::filesystem::path& path);
+std::filesystem::path PathFromUtf8(std::string_view text);
 
 // A replacement is written to ".<name>.tmp<process id>-<counter>" beside the file first.
-std::string temporaryPrefix(std::string_view name);
+std::string TemporaryPrefix(std::string_view name);
 // The process id in entry when it is such a temporary file of name; nullopt otherwise.
-std::optional<unsigned long> temporaryOwner(std::string_view entry, std::string_view name);
+std::optional<unsigned long> TemporaryOwner(std::string_view entry, std::string_view name);
 
 }  // namespace kl::shell

@@ -34,7 +34,7 @@ class Fd {
   int fd_;
 };
 
-bool writeAll(int fd, std::string_view data, off_t offset) {
+bool WriteAll(int fd, std::string_view data, off_t offset) {
   while (!data.empty()) {
     const ssize_t written = ::pwrite(fd, data.data(), data.size(), offset);
     if (written < 0 && errno == EINTR) continue;
@@ -45,14 +45,14 @@ bool writeAll(int fd, std::string_view data, off_t offset) {
   return true;
 }
 
-bool writeWhole(int fd, std::string_view content) {
-  return writeAll(fd, content, 0) && ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 &&
+bool WriteWhole(int fd, std::string_view content) {
+  return WriteAll(fd, content, 0) && ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 &&
          ::fsync(fd) == 0;
 }
 
 // Gives the replacement the old file's permission bits and, where allowed, its owner. Both
 // are best effort: some file systems keep neither, and the content matters more.
-void copyOwnershipAndMode(int fd, const std::filesystem::path& old) {
+void CopyOwnershipAndMode(int fd, const std::filesystem::path& old) {
   struct stat info {};
   if (::lstat(old.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
   const int ownerKept = ::fchown(fd, info.st_uid, info.st_gid);
@@ -62,26 +62,26 @@ void copyOwnershipAndMode(int fd, const std::filesystem::path& old) {
 }
 
 // Makes the rename itself durable; a folder that cannot be synced is not an error.
-void syncFolder(const std::filesystem::path& folder) {
+void SyncFolder(const std::filesystem::path& folder) {
   const Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.valid()) ::fsync(fd.get());
 }
 
 // A process that no longer exists cannot finish its save: its temporary file is rubbish. A
 // process that exists (of any user) may be saving right now, so its file stays.
-bool processIsGone(pid_t pid) {
+bool ProcessIsGone(pid_t pid) {
   return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 // Removes the temporary files of name in folder whose process was ended mid-save (a kill or a
 // power cut between creating and renaming). Only regular files of that exact name pattern.
-void removeLeftoverTemporaries(const std::filesystem::path& folder,
+void RemoveLeftoverTemporaries(const std::filesystem::path& folder,
                                const std::filesystem::path& name) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::optional<unsigned long> owner =
-        temporaryOwner(entry.path().filename().string(), name.string());
-    if (!owner || !processIsGone(static_cast<pid_t>(*owner))) continue;
+        TemporaryOwner(entry.path().filename().string(), name.string());
+    if (!owner || !ProcessIsGone(static_cast<pid_t>(*owner))) continue;
     struct stat info {};
     if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
       ::unlink(entry.path().c_str());
@@ -90,12 +90,12 @@ void removeLeftoverTemporaries(const std::filesystem::path& folder,
 }
 
 // Creates a new, empty temporary file in folder; mode is applied through the umask.
-std::filesystem::path createTemporary(const std::filesystem::path& folder,
+std::filesystem::path CreateTemporary(const std::filesystem::path& folder,
                                       const std::filesystem::path& name, int& fd) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::filesystem::path candidate =
-        folder / (temporaryPrefix(name.string()) + std::to_string(::getpid()) + "-" +
+    std::filesystem::path candidate =
+        folder / (TemporaryPrefix(name.string()) + std::to_string(::getpid()) + "-" +
                   std::to_string(counter.fetch_add(1)));
     fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return candidate;
@@ -106,31 +106,31 @@ std::filesystem::path createTemporary(const std::filesystem::path& folder,
 
 enum class TemporaryResult { Done, Refused, Failed };
 
-TemporaryResult replaceThroughTemporary(const std::filesystem::path& target,
+TemporaryResult ReplaceThroughTemporary(const std::filesystem::path& target,
                                         std::string_view content) {
   const std::filesystem::path folder =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  removeLeftoverTemporaries(folder, target.filename());
+  RemoveLeftoverTemporaries(folder, target.filename());
   int rawFd = -1;
-  const std::filesystem::path temporary = createTemporary(folder, target.filename(), rawFd);
+  const std::filesystem::path temporary = CreateTemporary(folder, target.filename(), rawFd);
   if (temporary.empty()) return TemporaryResult::Refused;
   Fd fd(rawFd);
-  copyOwnershipAndMode(fd.get(), target);
-  bool ok = writeWhole(fd.get(), content);
+  CopyOwnershipAndMode(fd.get(), target);
+  bool ok = WriteWhole(fd.get(), content);
   ok = fd.reset() && ok;
   ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) {
     ::unlink(temporary.c_str());
     return TemporaryResult::Failed;
   }
-  syncFolder(folder);
+  SyncFolder(folder);
   return TemporaryResult::Done;
 }
 
-bool rewriteInPlace(const std::filesystem::path& target, std::string_view content,
+bool RewriteInPlace(const std::filesystem::path& target, std::string_view content,
                     std::string_view previousContent) {
   bool created = false;
-  // target is no link (writeTarget resolved them); one that appears now is not followed.
+  // target is no link (WriteTarget resolved them); one that appears now is not followed.
   int rawFd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
   if (rawFd < 0 && errno == ENOENT) {
     rawFd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -138,18 +138,18 @@ bool rewriteInPlace(const std::filesystem::path& target, std::string_view conten
   }
   if (rawFd < 0) return false;
   Fd fd(rawFd);
-  if (writeWhole(fd.get(), content) && fd.reset()) return true;
+  if (WriteWhole(fd.get(), content) && fd.reset()) return true;
   if (created) {
     ::unlink(target.c_str());
   } else {
-    writeWhole(fd.get(), previousContent);  // best effort: put the old content back
+    WriteWhole(fd.get(), previousContent);  // best effort: put the old content back
   }
   return false;
 }
 
 }  // namespace
 
-std::optional<std::filesystem::path> writeTarget(const std::filesystem::path& path) {
+std::optional<std::filesystem::path> WriteTarget(const std::filesystem::path& path) {
   std::filesystem::path current = path;
   for (int hop = 0; hop < 40; ++hop) {  // the kernel's own limit for a chain of links
     struct stat link {};
@@ -158,7 +158,7 @@ std::optional<std::filesystem::path> writeTarget(const std::filesystem::path& pa
         current.has_parent_path() ? current.parent_path() : std::filesystem::path(".");
     struct stat folderInfo {};
     if (::stat(folder.c_str(), &folderInfo) != 0 ||
-        !linkMayBeFollowed(link.st_uid, ::geteuid(), folderInfo.st_mode)) {
+        !LinkMayBeFollowed(link.st_uid, ::geteuid(), folderInfo.st_mode)) {
       return std::nullopt;
     }
     std::error_code error;
@@ -169,11 +169,11 @@ std::optional<std::filesystem::path> writeTarget(const std::filesystem::path& pa
   return std::nullopt;
 }
 
-bool userMayWrite(const std::filesystem::path& path) {
+bool UserMayWrite(const std::filesystem::path& path) {
   return !path.empty() && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-FileBytes readWholeFile(const std::filesystem::path& file) {
+FileBytes ReadWholeFile(const std::filesystem::path& file) {
   FileBytes result;
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(file, error);
@@ -197,13 +197,13 @@ FileBytes readWholeFile(const std::filesystem::path& file) {
   return result;
 }
 
-ReplaceOutcome replaceFileContent(const std::filesystem::path& target, std::string_view content,
+ReplaceOutcome ReplaceFileContent(const std::filesystem::path& target, std::string_view content,
                                   std::string_view previousContent) {
   // A file marked read-only stays as it is, even where its folder would take a replacement.
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
     return ReplaceOutcome::Failed;
   }
-  switch (replaceThroughTemporary(target, content)) {
+  switch (ReplaceThroughTemporary(target, content)) {
     case TemporaryResult::Done:
       return ReplaceOutcome::Replaced;
     case TemporaryResult::Failed:
@@ -211,7 +211,7 @@ ReplaceOutcome replaceFileContent(const std::filesystem::path& target, std::stri
     case TemporaryResult::Refused:
       break;  // a folder that takes no new file may still let the file itself be rewritten
   }
-  if (rewriteInPlace(target, content, previousContent)) return ReplaceOutcome::RewrittenInPlace;
+  if (RewriteInPlace(target, content, previousContent)) return ReplaceOutcome::RewrittenInPlace;
   return ReplaceOutcome::Failed;
 }
 

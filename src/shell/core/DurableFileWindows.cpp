@@ -36,7 +36,7 @@ class Handle {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-bool writeAll(HANDLE file, std::string_view data) {
+bool WriteAll(HANDLE file, std::string_view data) {
   LARGE_INTEGER start{};
   if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
   while (!data.empty()) {
@@ -48,17 +48,17 @@ bool writeAll(HANDLE file, std::string_view data) {
   return true;
 }
 
-bool writeWhole(HANDLE file, std::string_view content) {
-  return writeAll(file, content) && ::SetEndOfFile(file) && ::FlushFileBuffers(file);
+bool WriteWhole(HANDLE file, std::string_view content) {
+  return WriteAll(file, content) && ::SetEndOfFile(file) && ::FlushFileBuffers(file);
 }
 
-bool isReadOnly(const fs::path& file) {
+bool IsReadOnly(const fs::path& file) {
   const DWORD attributes = ::GetFileAttributesW(file.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 // A process that has ended cannot finish its save; one that still runs may be saving now.
-bool processIsGone(unsigned long pid) {
+bool ProcessIsGone(unsigned long pid) {
   const HANDLE process =
       ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
   if (process == nullptr) return ::GetLastError() == ERROR_INVALID_PARAMETER;
@@ -68,13 +68,13 @@ bool processIsGone(unsigned long pid) {
   return ended;
 }
 
-void removeLeftoverTemporaries(const fs::path& folder, const fs::path& name) {
+void RemoveLeftoverTemporaries(const fs::path& folder, const fs::path& name) {
   std::error_code error;
-  const std::string nameText = utf8Path(name);
+  const std::string nameText = Utf8Path(name);
   for (const auto& entry : fs::directory_iterator(folder, error)) {
     const std::optional<unsigned long> owner =
-        temporaryOwner(utf8Path(entry.path().filename()), nameText);
-    if (!owner || !processIsGone(*owner)) continue;
+        TemporaryOwner(Utf8Path(entry.path().filename()), nameText);
+    if (!owner || !ProcessIsGone(*owner)) continue;
     std::error_code ignored;
     if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored)) {
       ::DeleteFileW(entry.path().c_str());
@@ -82,10 +82,10 @@ void removeLeftoverTemporaries(const fs::path& folder, const fs::path& name) {
   }
 }
 
-fs::path createTemporary(const fs::path& folder, const fs::path& name, HANDLE& file) {
+fs::path CreateTemporary(const fs::path& folder, const fs::path& name, HANDLE& file) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path candidate = folder / pathFromUtf8(temporaryPrefix(utf8Path(name)) +
+    const fs::path candidate = folder / PathFromUtf8(TemporaryPrefix(Utf8Path(name)) +
                                                      std::to_string(::GetCurrentProcessId()) + "-" +
                                                      std::to_string(counter.fetch_add(1)));
     file = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -99,7 +99,7 @@ fs::path createTemporary(const fs::path& folder, const fs::path& name, HANDLE& f
 enum class TemporaryResult { Done, Refused, Failed };
 
 // Puts the written temporary file in target's place, durably.
-bool putInPlace(const fs::path& temporary, const fs::path& target) {
+bool PutInPlace(const fs::path& temporary, const fs::path& target) {
   if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES &&
       ::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                      nullptr, nullptr)) {
@@ -109,16 +109,16 @@ bool putInPlace(const fs::path& temporary, const fs::path& target) {
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-TemporaryResult replaceThroughTemporary(const fs::path& target, std::string_view content) {
+TemporaryResult ReplaceThroughTemporary(const fs::path& target, std::string_view content) {
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  removeLeftoverTemporaries(folder, target.filename());
+  RemoveLeftoverTemporaries(folder, target.filename());
   HANDLE raw = INVALID_HANDLE_VALUE;
-  const fs::path temporary = createTemporary(folder, target.filename(), raw);
+  const fs::path temporary = CreateTemporary(folder, target.filename(), raw);
   if (temporary.empty()) return TemporaryResult::Refused;
   Handle file(raw);
-  bool ok = writeWhole(file.get(), content);
+  bool ok = WriteWhole(file.get(), content);
   ok = file.reset() && ok;
-  ok = ok && putInPlace(temporary, target);
+  ok = ok && PutInPlace(temporary, target);
   if (!ok) {
     ::DeleteFileW(temporary.c_str());
     return TemporaryResult::Failed;
@@ -126,10 +126,10 @@ TemporaryResult replaceThroughTemporary(const fs::path& target, std::string_view
   return TemporaryResult::Done;
 }
 
-bool rewriteInPlace(const fs::path& target, std::string_view content,
+bool RewriteInPlace(const fs::path& target, std::string_view content,
                     std::string_view previousContent) {
   bool created = false;
-  // A link that appears now is not followed (writeTarget refused every link before).
+  // A link that appears now is not followed (WriteTarget refused every link before).
   HANDLE raw = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (raw == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
@@ -139,19 +139,19 @@ bool rewriteInPlace(const fs::path& target, std::string_view content,
   }
   Handle file(raw);
   if (!file.valid()) return false;
-  if (writeWhole(file.get(), content) && file.reset()) return true;
+  if (WriteWhole(file.get(), content) && file.reset()) return true;
   if (created) {
     file.reset();
     ::DeleteFileW(target.c_str());
   } else {
-    writeWhole(file.get(), previousContent);  // best effort: put the old content back
+    WriteWhole(file.get(), previousContent);  // best effort: put the old content back
   }
   return false;
 }
 
 }  // namespace
 
-std::optional<fs::path> writeTarget(const fs::path& path) {
+std::optional<fs::path> WriteTarget(const fs::path& path) {
   // Windows has no owner rule for links that a program could check cheaply; a settings file
   // that is a link (or another reparse point) is therefore not written at all.
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -161,7 +161,7 @@ std::optional<fs::path> writeTarget(const fs::path& path) {
   return path;
 }
 
-bool userMayWrite(const fs::path& path) {
+bool UserMayWrite(const fs::path& path) {
   if (path.empty()) return false;
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
@@ -179,7 +179,7 @@ bool userMayWrite(const fs::path& path) {
   return file.valid();
 }
 
-FileBytes readWholeFile(const fs::path& file) {
+FileBytes ReadWholeFile(const fs::path& file) {
   FileBytes result;
   std::error_code error;
   const fs::file_status status = fs::status(file, error);
@@ -203,11 +203,11 @@ FileBytes readWholeFile(const fs::path& file) {
   return result;
 }
 
-ReplaceOutcome replaceFileContent(const fs::path& target, std::string_view content,
+ReplaceOutcome ReplaceFileContent(const fs::path& target, std::string_view content,
                                   std::string_view previousContent) {
   // A file marked read-only stays as it is, even where its folder would take a replacement.
-  if (isReadOnly(target)) return ReplaceOutcome::Failed;
-  switch (replaceThroughTemporary(target, content)) {
+  if (IsReadOnly(target)) return ReplaceOutcome::Failed;
+  switch (ReplaceThroughTemporary(target, content)) {
     case TemporaryResult::Done:
       return ReplaceOutcome::Replaced;
     case TemporaryResult::Failed:
@@ -215,7 +215,7 @@ ReplaceOutcome replaceFileContent(const fs::path& target, std::string_view conte
     case TemporaryResult::Refused:
       break;  // a folder that takes no new file may still let the file itself be rewritten
   }
-  if (rewriteInPlace(target, content, previousContent)) return ReplaceOutcome::RewrittenInPlace;
+  if (RewriteInPlace(target, content, previousContent)) return ReplaceOutcome::RewrittenInPlace;
   return ReplaceOutcome::Failed;
 }
 

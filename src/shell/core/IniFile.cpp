@@ -14,23 +14,23 @@ namespace kl::shell {
 namespace {
 
 // The settings as they stand: the file's bytes, or the starting values while it is missing.
-FileBytes currentContent(const std::filesystem::path& path,
+FileBytes CurrentContent(const std::filesystem::path& path,
                          const std::filesystem::path& startingValues) {
-  FileBytes file = readWholeFile(path);
+  FileBytes file = ReadWholeFile(path);
   if (file.status != FileBytes::Status::Missing || startingValues.empty()) return file;
-  FileBytes start = readWholeFile(startingValues);
+  FileBytes start = ReadWholeFile(startingValues);
   // Starting values that cannot be read are no settings at all, not a reason to refuse.
   if (start.status != FileBytes::Status::Read) start = FileBytes{};
   return start;
 }
 
 // Reading never fails: a missing or unreadable file is a file without keys.
-std::optional<std::string> lookupInFile(const std::filesystem::path& path,
+std::optional<std::string> LookupInFile(const std::filesystem::path& path,
                                         const std::filesystem::path& startingValues,
                                         std::string_view section, std::string_view key) {
-  const FileBytes file = currentContent(path, startingValues);
+  const FileBytes file = CurrentContent(path, startingValues);
   if (file.status != FileBytes::Status::Read) return std::nullopt;
-  return iniLookup(file.bytes, section, key);
+  return IniLookup(file.bytes, section, key);
 }
 
 }  // namespace
@@ -40,18 +40,18 @@ IniFile::IniFile(std::filesystem::path path, std::filesystem::path startingValue
 
 std::string IniFile::readString(std::string_view section, std::string_view key,
                                 std::string_view fallback) const {
-  std::optional<std::string> value = lookupInFile(path_, startingValues_, section, key);
+  std::optional<std::string> value = LookupInFile(path_, startingValues_, section, key);
   return value ? std::move(*value) : std::string(fallback);
 }
 
 int IniFile::readInteger(std::string_view section, std::string_view key, int fallback) const {
-  const std::optional<std::string> text = lookupInFile(path_, startingValues_, section, key);
-  return (text ? iniParseInteger(*text) : std::nullopt).value_or(fallback);
+  const std::optional<std::string> text = LookupInFile(path_, startingValues_, section, key);
+  return (text ? IniParseInteger(*text) : std::nullopt).value_or(fallback);
 }
 
 bool IniFile::readBool(std::string_view section, std::string_view key, bool fallback) const {
-  const std::optional<std::string> text = lookupInFile(path_, startingValues_, section, key);
-  const std::optional<int> value = text ? iniParseInteger(*text) : std::nullopt;
+  const std::optional<std::string> text = LookupInFile(path_, startingValues_, section, key);
+  const std::optional<int> value = text ? IniParseInteger(*text) : std::nullopt;
   return value ? *value != 0 : fallback;
 }
 
@@ -66,23 +66,23 @@ void IniFile::writeInteger(std::string_view section, std::string_view key, int v
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
   std::error_code error;
   const std::filesystem::path fullPath = std::filesystem::absolute(path_, error);
-  const IniWriteError failure("Unable to write to " + utf8Path(error ? path_ : fullPath));
+  const IniWriteError failure("Unable to write to " + Utf8Path(error ? path_ : fullPath));
 
-  const std::optional<std::filesystem::path> target = writeTarget(path_);
+  const std::optional<std::filesystem::path> target = WriteTarget(path_);
   if (!target) throw failure;  // a link that another user could have planted
-  const FileBytes old = readWholeFile(*target);
+  const FileBytes old = ReadWholeFile(*target);
   // A file that exists but cannot be read is never overwritten: its content would be lost.
   if (old.status == FileBytes::Status::Unreadable) throw failure;
   const std::string base = old.status == FileBytes::Status::Missing
-                               ? currentContent(*target, startingValues_).bytes
+                               ? CurrentContent(*target, startingValues_).bytes
                                : old.bytes;
   std::string updated;
   try {
-    updated = iniWithKey(base, section, key, value);
+    updated = IniWithKey(base, section, key, value);
   } catch (const std::invalid_argument&) {
     throw failure;  // a line break in a value would split it into other keys
   }
-  if (replaceFileContent(*target, updated, old.bytes) == ReplaceOutcome::Failed) throw failure;
+  if (ReplaceFileContent(*target, updated, old.bytes) == ReplaceOutcome::Failed) throw failure;
 }
 
 }  // namespace kl::shell

@@ -23,21 +23,21 @@ inline constexpr std::size_t kIniMaxValueLength = 2047;
 // Pure text operations, used by IniFile and directly by tests and fuzzers.
 // The value stored under section/key (trimmed, one pair of enclosing quotes removed, cut to
 // kIniMaxValueLength), or nullopt when the section or the key is missing.
-std::optional<std::string> iniLookup(std::string_view content, std::string_view section,
+std::optional<std::string> IniLookup(std::string_view content, std::string_view section,
                                      std::string_view key);
 // The content with section/key set to value: an existing key is replaced on its own line, a
 // new key goes last in its section, a missing section is appended. Every other byte stays.
-std::string iniWithKey(std::string_view content, std::string_view section, std::string_view key,
+std::string IniWithKey(std::string_view content, std::string_view section, std::string_view key,
                        std::string_view value);
 // Integer reading rule: decimal, or hexadecimal after "$", "0x" or "0X"; leading blanks
 // allowed; anything else (including an empty text or overflow) gives nullopt.
-std::optional<int> iniParseInteger(std::string_view text);
+std::optional<int> IniParseInteger(std::string_view text);
 
 // One settings file on disk. Nothing is cached: every read opens the file, every write
 // reaches the disk before it returns (through a temporary file renamed over the old one).
 // While the file does not exist, reads come from startingValues (when given) and the first
 // write starts from its content. A symbolic link at path is written through only when it is
-// safe to follow (see writeTarget); otherwise every write fails and nothing changes.
+// safe to follow (see WriteTarget); otherwise every write fails and nothing changes.
 class IniFile {
  public:
   explicit IniFile(std::filesystem::path path, std::filesystem::path startingValues = {});

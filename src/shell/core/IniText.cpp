@@ -20,26 +20,26 @@ namespace {
 constexpr std::string_view kNewLine = "\r\n";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-bool isBlank(char c) {
+bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r';
 }
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
 }
 
-char lowerAscii(char c) {
+char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool isQuote(char c) {
+bool IsQuote(char c) {
   return c == '"' || c == '\'';
 }
 
-bool isEnclosedInQuotes(std::string_view text) {
-  return text.size() >= 2 && isQuote(text.front()) && text.front() == text.back();
+bool IsEnclosedInQuotes(std::string_view text) {
+  return text.size() >= 2 && IsQuote(text.front()) && text.front() == text.back();
 }
 
 // One line of the content, by byte positions.
@@ -54,7 +54,7 @@ struct Line {
   std::size_t nameBegin = 0;  // position of the key name (key lines)
 };
 
-Line classify(std::string_view content, std::size_t begin) {
+Line Classify(std::string_view content, std::size_t begin) {
   Line line;
   line.begin = begin;
   const std::size_t newline = content.find('\n', begin);
@@ -66,19 +66,19 @@ Line classify(std::string_view content, std::size_t begin) {
   if (begin == 0 && content.substr(0, kUtf8Bom.size()) == kUtf8Bom) start = kUtf8Bom.size();
   const std::string_view text = content.substr(start, line.textEnd - start);
   std::size_t first = 0;
-  while (first < text.size() && isBlank(text[first])) ++first;
+  while (first < text.size() && IsBlank(text[first])) ++first;
   if (first < text.size() && text[first] == '[') {
     // A "[" line without "]" is damaged: it neither opens a section nor holds a key.
     const std::size_t close = text.find(']', first);
     if (close != std::string_view::npos) {
       line.kind = Line::Kind::Section;
-      line.name = trim(text.substr(first + 1, close - first - 1));
+      line.name = Trim(text.substr(first + 1, close - first - 1));
     }
     return line;
   }
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos) return line;
-  const std::string_view name = trim(text.substr(0, equals));
+  const std::string_view name = Trim(text.substr(0, equals));
   if (name.empty()) return line;
   line.kind = Line::Kind::Key;
   line.name = name;
@@ -94,18 +94,18 @@ struct KeyPlace {
   std::optional<Line> lastKey;  // the section's last key line
 };
 
-KeyPlace findKey(std::string_view content, std::string_view section, std::string_view key) {
+KeyPlace FindKey(std::string_view content, std::string_view section, std::string_view key) {
   KeyPlace place;
   if (section.empty() || key.empty()) return place;
   for (std::size_t pos = 0; pos < content.size();) {
-    const Line line = classify(content, pos);
+    const Line line = Classify(content, pos);
     pos = line.next;
     if (line.kind == Line::Kind::Section) {
       if (place.header) break;  // left the first matching section
-      if (iniNamesEqual(line.name, section)) place.header = line;
+      if (IniNamesEqual(line.name, section)) place.header = line;
     } else if (place.header && line.kind == Line::Kind::Key) {
       place.lastKey = line;
-      if (iniNamesEqual(line.name, key)) {
+      if (IniNamesEqual(line.name, key)) {
         place.key = line;
         break;
       }
@@ -114,21 +114,21 @@ KeyPlace findKey(std::string_view content, std::string_view section, std::string
   return place;
 }
 
-std::string_view unquotedValue(std::string_view raw) {
-  std::string_view value = trim(raw);
-  if (isEnclosedInQuotes(value)) value = value.substr(1, value.size() - 2);
+std::string_view UnquotedValue(std::string_view raw) {
+  std::string_view value = Trim(raw);
+  if (IsEnclosedInQuotes(value)) value = value.substr(1, value.size() - 2);
   return value;
 }
 
 // The bytes that end a line so that another line can follow it.
-std::string_view completedLineEnd(std::string_view content, const Line& line) {
+std::string_view CompletedLineEnd(std::string_view content, const Line& line) {
   const std::string_view end = content.substr(line.textEnd, line.next - line.textEnd);
   if (!end.empty() && end.back() == '\n') return end;
   return end == "\r" ? std::string_view("\r\n") : kNewLine;
 }
 
-bool isStorableName(std::string_view name, std::string_view forbidden) {
-  if (name.empty() || trim(name).size() != name.size()) return false;
+bool IsStorableName(std::string_view name, std::string_view forbidden) {
+  if (name.empty() || Trim(name).size() != name.size()) return false;
   for (char c : name) {
     if (c == '\n' || c == '\r' || c == '\0' || forbidden.find(c) != std::string_view::npos) {
       return false;
@@ -137,7 +137,7 @@ bool isStorableName(std::string_view name, std::string_view forbidden) {
   return true;
 }
 
-std::optional<int> parseDigits(std::string_view digits, int base, bool negative) {
+std::optional<int> ParseDigits(std::string_view digits, int base, bool negative) {
   if (digits.empty()) return std::nullopt;
   const std::int64_t limit = negative ? -static_cast<std::int64_t>(INT_MIN) : INT_MAX;
   std::int64_t value = 0;
@@ -155,30 +155,30 @@ std::optional<int> parseDigits(std::string_view digits, int base, bool negative)
 
 }  // namespace
 
-bool iniNamesEqual(std::string_view a, std::string_view b) {
+bool IniNamesEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   }
   return true;
 }
 
-std::optional<std::string_view> iniRawValue(std::string_view content, std::string_view section,
+std::optional<std::string_view> IniRawValue(std::string_view content, std::string_view section,
                                             std::string_view key) {
-  const KeyPlace place = findKey(content, section, key);
+  const KeyPlace place = FindKey(content, section, key);
   if (!place.key) return std::nullopt;
-  return unquotedValue(place.key->value);
+  return UnquotedValue(place.key->value);
 }
 
-std::vector<std::string> iniSectionKeys(std::string_view content, std::string_view section) {
+std::vector<std::string> IniSectionKeys(std::string_view content, std::string_view section) {
   std::vector<std::string> keys;
   bool inSection = false;
   for (std::size_t pos = 0; pos < content.size();) {
-    const Line line = classify(content, pos);
+    const Line line = Classify(content, pos);
     pos = line.next;
     if (line.kind == Line::Kind::Section) {
       if (inSection) break;
-      inSection = !section.empty() && iniNamesEqual(line.name, section);
+      inSection = !section.empty() && IniNamesEqual(line.name, section);
     } else if (inSection && line.kind == Line::Kind::Key) {
       keys.emplace_back(line.name);
     }
@@ -186,49 +186,49 @@ std::vector<std::string> iniSectionKeys(std::string_view content, std::string_vi
   return keys;
 }
 
-std::optional<std::vector<IniEntry>> iniSectionEntries(std::string_view content,
+std::optional<std::vector<IniEntry>> IniSectionEntries(std::string_view content,
                                                        std::string_view section) {
   std::optional<std::vector<IniEntry>> entries;
   std::size_t number = 0;
   for (std::size_t pos = 0; pos < content.size();) {
-    const Line line = classify(content, pos);
+    const Line line = Classify(content, pos);
     pos = line.next;
     ++number;
     if (line.kind == Line::Kind::Section) {
       if (entries) break;
-      if (!section.empty() && iniNamesEqual(line.name, section)) entries.emplace();
+      if (!section.empty() && IniNamesEqual(line.name, section)) entries.emplace();
     } else if (entries && line.kind == Line::Kind::Key) {
-      entries->push_back({std::string(line.name), std::string(unquotedValue(line.value)), number});
+      entries->push_back({std::string(line.name), std::string(UnquotedValue(line.value)), number});
     }
   }
   return entries;
 }
 
-std::string iniStoredValue(std::string_view value) {
-  const bool changedByReading = trim(value).size() != value.size() || isEnclosedInQuotes(value);
+std::string IniStoredValue(std::string_view value) {
+  const bool changedByReading = Trim(value).size() != value.size() || IsEnclosedInQuotes(value);
   if (!changedByReading) return std::string(value);
   return '"' + std::string(value) + '"';
 }
 
-bool iniCanStoreValue(std::string_view value) {
+bool IniCanStoreValue(std::string_view value) {
   return value.size() <= kIniMaxValueLength &&
          value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-std::optional<std::string> iniLookup(std::string_view content, std::string_view section,
+std::optional<std::string> IniLookup(std::string_view content, std::string_view section,
                                      std::string_view key) {
-  const std::optional<std::string_view> value = iniRawValue(content, section, key);
+  const std::optional<std::string_view> value = IniRawValue(content, section, key);
   if (!value) return std::nullopt;
   return std::string(value->substr(0, kIniMaxValueLength));
 }
 
-std::string iniWithKey(std::string_view content, std::string_view section, std::string_view key,
+std::string IniWithKey(std::string_view content, std::string_view section, std::string_view key,
                        std::string_view value) {
-  if (!isStorableName(section, "]") || !isStorableName(key, "=[") || !iniCanStoreValue(value)) {
+  if (!IsStorableName(section, "]") || !IsStorableName(key, "=[") || !IniCanStoreValue(value)) {
     throw std::invalid_argument("INI section, key or value cannot be stored");
   }
-  const std::string keyLine = std::string(key) + '=' + iniStoredValue(value);
-  const KeyPlace place = findKey(content, section, key);
+  const std::string keyLine = std::string(key) + '=' + IniStoredValue(value);
+  const KeyPlace place = FindKey(content, section, key);
   std::string result;
   result.reserve(content.size() + keyLine.size() + section.size() + 8);
 
@@ -238,14 +238,14 @@ std::string iniWithKey(std::string_view content, std::string_view section, std::
     result.append(content.substr(0, line.nameBegin));
     result.append(line.name);
     result += '=';
-    result.append(iniStoredValue(value));
+    result.append(IniStoredValue(value));
     result.append(content.substr(line.textEnd));
     return result;
   }
   if (place.header) {
     const Line& after = place.lastKey ? *place.lastKey : *place.header;
     result.append(content.substr(0, after.textEnd));
-    result.append(completedLineEnd(content, after));
+    result.append(CompletedLineEnd(content, after));
     result.append(keyLine);
     result.append(kNewLine);
     result.append(content.substr(after.next));
@@ -263,14 +263,14 @@ std::string iniWithKey(std::string_view content, std::string_view section, std::
   return result;
 }
 
-std::optional<int> iniParseInteger(std::string_view text) {
+std::optional<int> IniParseInteger(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  if (text.starts_with('$')) return parseDigits(text.substr(1), 16, false);
+  if (text.starts_with('$')) return ParseDigits(text.substr(1), 16, false);
   if (text.starts_with("0x") || text.starts_with("0X")) {
-    return parseDigits(text.substr(2), 16, false);
+    return ParseDigits(text.substr(2), 16, false);
   }
-  if (text.starts_with('-')) return parseDigits(text.substr(1), 10, true);
-  return parseDigits(text, 10, false);
+  if (text.starts_with('-')) return ParseDigits(text.substr(1), 10, true);
+  return ParseDigits(text, 10, false);
 }
 
 }  // namespace kl::shell

@@ -16,17 +16,17 @@
 namespace kl::shell {
 
 // ASCII letters compared without regard to case; every other byte must be equal.
-bool iniNamesEqual(std::string_view a, std::string_view b);
+bool IniNamesEqual(std::string_view a, std::string_view b);
 
 // The value under section/key, trimmed and with one pair of enclosing quotes removed, but not
 // cut to a length: callers cut it by their own unit (bytes or characters). Only the first
 // section of that name is searched, and its first key of that name wins. An empty section or
 // key name never matches.
-std::optional<std::string_view> iniRawValue(std::string_view content, std::string_view section,
+std::optional<std::string_view> IniRawValue(std::string_view content, std::string_view section,
                                             std::string_view key);
 
 // The key names of the first section of that name, in file order (duplicates kept).
-std::vector<std::string> iniSectionKeys(std::string_view content, std::string_view section);
+std::vector<std::string> IniSectionKeys(std::string_view content, std::string_view section);
 
 // One key line of a section: its name, its value as a lookup gives it (trimmed, enclosing
 // quotes removed, not cut) and its line number, counting from 1.
@@ -37,16 +37,16 @@ struct IniEntry {
 };
 // The key lines of the first section of that name, in file order (duplicates kept); nullopt
 // when there is no such section.
-std::optional<std::vector<IniEntry>> iniSectionEntries(std::string_view content,
+std::optional<std::vector<IniEntry>> IniSectionEntries(std::string_view content,
                                                        std::string_view section);
 
 // The value as it must be stored so that reading gives it back unchanged: enclosed in double
 // quotes when reading would otherwise trim blanks from it or take its own enclosing quotes
 // away, unchanged otherwise.
-std::string iniStoredValue(std::string_view value);
+std::string IniStoredValue(std::string_view value);
 
 // Whether a value survives a write and a read unchanged: no line break or NUL byte, at most
 // kIniMaxValueLength bytes.
-bool iniCanStoreValue(std::string_view value);
+bool IniCanStoreValue(std::string_view value);
 
 }  // namespace kl::shell

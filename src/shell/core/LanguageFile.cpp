@@ -13,12 +13,12 @@
 
 namespace kl::shell {
 
-std::string decodeLanguageFileBytes(std::string_view bytes) {
-  if (isValidUtf8(bytes)) {
+std::string DecodeLanguageFileBytes(std::string_view bytes) {
+  if (IsValidUtf8(bytes)) {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     return std::string(bytes);
   }
-  return windows1250ToUtf8(bytes);
+  return Windows1250ToUtf8(bytes);
 }
 
 LanguageFile::LanguageFile(std::filesystem::path path) : path_(std::move(path)) {}
@@ -37,12 +37,12 @@ const std::string* LanguageFile::currentContent() const {
   if (snapshot_ && snapshot_->modified == modified && snapshot_->size == size) {
     return &snapshot_->content;
   }
-  FileBytes file = readWholeFile(path_);
+  FileBytes file = ReadWholeFile(path_);
   if (file.status != FileBytes::Status::Read) {
     snapshot_.reset();
     return nullptr;
   }
-  snapshot_ = Snapshot{modified, size, decodeLanguageFileBytes(file.bytes)};
+  snapshot_ = Snapshot{modified, size, DecodeLanguageFileBytes(file.bytes)};
   return &snapshot_->content;
 }
 
@@ -51,9 +51,9 @@ std::string LanguageFile::translate(std::string_view section, std::string_view k
   if (section.empty()) return std::string(fallback);
   const std::string* content = currentContent();
   if (content == nullptr) return std::string(fallback);
-  const std::optional<std::string_view> value = iniRawValue(*content, section, key);
+  const std::optional<std::string_view> value = IniRawValue(*content, section, key);
   if (!value) return std::string(fallback);
-  return std::string(utf8Prefix(*value, kIniMaxValueLength));
+  return std::string(Utf8Prefix(*value, kIniMaxValueLength));
 }
 
 }  // namespace kl::shell

@@ -15,7 +15,7 @@ namespace kl::shell {
 
 // Decodes raw file bytes to UTF-8: returned unchanged when valid UTF-8 (a leading BOM is
 // dropped), otherwise converted from Windows-1250.
-std::string decodeLanguageFileBytes(std::string_view bytes);
+std::string DecodeLanguageFileBytes(std::string_view bytes);
 
 class LanguageFile {
  public:

@@ -34,7 +34,7 @@ constexpr std::array<char16_t, 128> kWindows1250High = {
 static_assert(kWindows1250High[0x9C - 0x80] == 0x015B);  // ś
 static_assert(kWindows1250High[0xB9 - 0x80] == 0x0105);  // ą
 
-void appendUtf8(std::string& out, char32_t cp) {
+void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -47,12 +47,12 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-bool isContinuation(unsigned char byte) {
+bool IsContinuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
 }
 
 // Length of the well-formed sequence starting at text[i], or 0 when it is not well formed.
-std::size_t sequenceLength(std::string_view text, std::size_t i) {
+std::size_t SequenceLength(std::string_view text, std::size_t i) {
   const auto lead = static_cast<unsigned char>(text[i]);
   if (lead < 0x80) return 1;
   std::size_t length = 0;
@@ -74,37 +74,37 @@ std::size_t sequenceLength(std::string_view text, std::size_t i) {
   const auto second = static_cast<unsigned char>(text[i + 1]);
   if (second < low || second > high) return 0;
   for (std::size_t k = 2; k < length; ++k) {
-    if (!isContinuation(static_cast<unsigned char>(text[i + k]))) return 0;
+    if (!IsContinuation(static_cast<unsigned char>(text[i + k]))) return 0;
   }
   return length;
 }
 
 }  // namespace
 
-bool isValidUtf8(std::string_view bytes) {
+bool IsValidUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t length = sequenceLength(bytes, i);
+    const std::size_t length = SequenceLength(bytes, i);
     if (length == 0) return false;
     i += length;
   }
   return true;
 }
 
-std::string windows1250ToUtf8(std::string_view bytes) {
+std::string Windows1250ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 2);
   for (char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    appendUtf8(out, byte < 0x80 ? char32_t{byte} : char32_t{kWindows1250High[byte - 0x80]});
+    AppendUtf8(out, byte < 0x80 ? char32_t{byte} : char32_t{kWindows1250High[byte - 0x80]});
   }
   return out;
 }
 
-std::string_view utf8Prefix(std::string_view text, std::size_t maxCharacters) {
+std::string_view Utf8Prefix(std::string_view text, std::size_t maxCharacters) {
   std::size_t end = 0;
   for (std::size_t count = 0; end < text.size() && count < maxCharacters; ++count) {
     ++end;
-    while (end < text.size() && isContinuation(static_cast<unsigned char>(text[end]))) ++end;
+    while (end < text.size() && IsContinuation(static_cast<unsigned char>(text[end]))) ++end;
   }
   return text.substr(0, end);
 }

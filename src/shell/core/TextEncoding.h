@@ -9,13 +9,13 @@
 namespace kl::shell {
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut sequence.
-bool isValidUtf8(std::string_view bytes);
+bool IsValidUtf8(std::string_view bytes);
 
 // Each byte as its Windows-1250 character, written as UTF-8. The five bytes the code page
 // leaves undefined become U+FFFD.
-std::string windows1250ToUtf8(std::string_view bytes);
+std::string Windows1250ToUtf8(std::string_view bytes);
 
 // The first maxCharacters characters of valid UTF-8 text; a sequence is never cut in half.
-std::string_view utf8Prefix(std::string_view text, std::size_t maxCharacters);
+std::string_view Utf8Prefix(std::string_view text, std::size_t maxCharacters);
 
 }  // namespace kl::shell

@@ -19,7 +19,7 @@ namespace kl::ui {
 namespace {
 
 template <typename W>
-W* place(W* w, const char* name, QRect r) {
+W* Place(W* w, const char* name, QRect r) {
   w->setObjectName(QString::fromLatin1(name));
   w->setGeometry(r);
   return w;
@@ -45,7 +45,7 @@ QString NoMnemonic(const QString& text) {
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, QRect r, const QString& text, bool fixedSize) {
-  auto* l = place(new QLabel(parent), name, r);
+  auto* l = Place(new QLabel(parent), name, r);
   l->setTextFormat(Qt::PlainText);
   l->setText(text);
   l->setProperty("autoSize", !fixedSize);
@@ -59,13 +59,13 @@ QLabel* MakeLabel(QWidget* parent, const char* name, QRect r, const QString& tex
 }
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect r, const QString& text) {
-  auto* e = place(new QLineEdit(parent), name, r);
+  auto* e = Place(new QLineEdit(parent), name, r);
   e->setText(text);
   return e;
 }
 
 QComboBox* MakeCombo(QWidget* parent, const char* name, QRect r, const QStringList& items) {
-  auto* c = place(new QComboBox(parent), name, r);
+  auto* c = Place(new QComboBox(parent), name, r);
   c->setEditable(false);
   c->addItems(items);
   c->setCurrentIndex(items.isEmpty() ? -1 : 0);
@@ -74,7 +74,7 @@ QComboBox* MakeCombo(QWidget* parent, const char* name, QRect r, const QStringLi
 }
 
 QCheckBox* MakeCheck(QWidget* parent, const char* name, QRect r, const QString& text) {
-  auto* c = place(new QCheckBox(parent), name, r);
+  auto* c = Place(new QCheckBox(parent), name, r);
   c->setText(NoMnemonic(text));
   // Check boxes grow with their text like labels (the box itself is wider here).
   c->setProperty("autoSize", true);
@@ -85,24 +85,24 @@ QCheckBox* MakeCheck(QWidget* parent, const char* name, QRect r, const QString& 
 }
 
 QGroupBox* MakeGroup(QWidget* parent, const char* name, QRect r, const QString& title) {
-  auto* g = place(new QGroupBox(parent), name, r);
+  auto* g = Place(new QGroupBox(parent), name, r);
   g->setTitle(NoMnemonic(title));
   return g;
 }
 
 QWidget* MakePanel(QWidget* parent, const char* name, QRect r) {
-  auto* f = place(new QFrame(parent), name, r);
+  auto* f = Place(new QFrame(parent), name, r);
   f->setFrameStyle(QFrame::Panel | QFrame::Raised);
   return f;
 }
 
 HeaderBar* MakeHeader(QWidget* parent, const char* name, QRect r, const QString& text,
                       int pixelSize, bool centred) {
-  return place(new HeaderBar(text, pixelSize, centred, parent), name, r);
+  return Place(new HeaderBar(text, pixelSize, centred, parent), name, r);
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, QRect r, const QString& text) {
-  auto* b = place(new QPushButton(parent), name, r);
+  auto* b = Place(new QPushButton(parent), name, r);
   b->setText(NoMnemonic(text));
   b->setAutoDefault(false);
   return b;

@@ -10,13 +10,13 @@
 namespace kl::ui {
 namespace {
 
-QPixmap blank(int w, int h) {
+QPixmap Blank(int w, int h) {
   QPixmap pm(w, h);
   pm.fill(Qt::transparent);
   return pm;
 }
 
-void drawGauge(QPainter& p) {
+void DrawGauge(QPainter& p) {
   p.setBrush(kColourReadoutBack);
   p.setPen(QPen(Qt::black, 1.5));
   p.drawRoundedRect(QRectF(2, 6, 28, 20), 3, 3);
@@ -24,7 +24,7 @@ void drawGauge(QPainter& p) {
   p.drawPolyline(QPolygonF({{6, 21}, {11, 14}, {16, 18}, {21, 10}, {26, 13}}));
 }
 
-void drawGear(QPainter& p) {
+void DrawGear(QPainter& p) {
   p.translate(16, 16);
   p.setBrush(QColor(110, 110, 120));
   p.setPen(QPen(Qt::black, 1));
@@ -37,7 +37,7 @@ void drawGear(QPainter& p) {
   p.drawEllipse(QPointF(0, 0), 4, 4);
 }
 
-void drawInfo(QPainter& p) {
+void DrawInfo(QPainter& p) {
   p.setBrush(QColor(40, 90, 200));
   p.setPen(Qt::NoPen);
   p.drawEllipse(QRectF(2, 2, 28, 28));
@@ -50,7 +50,7 @@ void drawInfo(QPainter& p) {
 }
 
 // A chart on paper: axes and a trace with a spike.
-void drawTrend(QPainter& p) {
+void DrawTrend(QPainter& p) {
   p.setBrush(Qt::white);
   p.setPen(QPen(Qt::black, 1.5));
   p.drawRect(QRectF(2, 4, 28, 24));
@@ -64,28 +64,28 @@ void drawTrend(QPainter& p) {
 }  // namespace
 
 QIcon DrawTabIcon(TabIcon which) {
-  QPixmap pm = blank(32, 32);
+  QPixmap pm = Blank(32, 32);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   switch (which) {
     case TabIcon::Measure:
-      drawGauge(p);
+      DrawGauge(p);
       break;
     case TabIcon::Settings:
-      drawGear(p);
+      DrawGear(p);
       break;
     case TabIcon::Info:
-      drawInfo(p);
+      DrawInfo(p);
       break;
     case TabIcon::Trend:
-      drawTrend(p);
+      DrawTrend(p);
       break;
   }
   return QIcon(pm);
 }
 
 QIcon DrawButtonPicture(ButtonPicture which) {
-  QPixmap pm = blank(16, 16);
+  QPixmap pm = Blank(16, 16);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(Qt::black, 1));
@@ -162,7 +162,7 @@ QPixmap DrawRelayDiagram(int width, int height) {
 }
 
 QPixmap DrawLogo(int width, int height) {
-  QPixmap pm = blank(width, height);
+  QPixmap pm = Blank(width, height);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF face(10, 20, width - 20, 60);

@@ -26,10 +26,10 @@ TForm1::TForm1(kl::shell::AppPaths paths, std::unique_ptr<kl::hid::HidController
                QWidget* parent)
     : QWidget(parent), Link(std::move(controller), *this), paths_(std::move(paths)) {
   Link.setReportSink([this](kl::hid::HidDevice* device, std::uint8_t reportId,
-                            std::span<const std::uint8_t> data) {
+                            std::span<const std::uint8_t> report) {
     guarded([&] {
-      DeviceDataReceived(device, reportId, data);
-      profileReportReceived(data);  // after the handling above, which may ask for the config
+      DeviceDataReceived(device, reportId, report);
+      profileReportReceived(report);  // after the handling above, which may ask for the config
     });
     ++reportsHandled_;
   });
@@ -95,7 +95,7 @@ void TForm1::FormCreate(QObject*) {
   }
   // 5.-7. The language.
   LanguageName = ComboBoxLanguage->currentText();  // empty when nothing is selected
-  LanguageFile_ = std::make_unique<kl::shell::LanguageFile>(paths_.languageFile);
+  languageFile_ = std::make_unique<kl::shell::LanguageFile>(paths_.languageFile);
   ApplyLanguage();
   // 8.-10.
   DecimalPlaces = 3;

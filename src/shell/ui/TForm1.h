@@ -107,7 +107,7 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   void SendCommand(const std::uint8_t* frame, std::size_t length);
   void Button_RefreshClick(QObject* sender);
   void DeviceDataReceived(kl::hid::HidDevice* device, std::uint8_t reportId,
-                          std::span<const std::uint8_t> data);
+                          std::span<const std::uint8_t> report);
 
   // ---- Live view (liveview/ui/TForm1Display.cpp)
   void DisplayTimerTimer(QObject* sender);
@@ -359,7 +359,7 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   void applyProfileTexts();
   QString chooseProfileFile(bool forSaving);
   void startProfileWrite();
-  void profileReportReceived(std::span<const std::uint8_t> data);
+  void profileReportReceived(std::span<const std::uint8_t> report);
   void profileDeviceGone();
   void profileTimeout();
   void sendProfileFrames();
@@ -370,7 +370,7 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   void applyTrendLanguage();
 
   kl::shell::AppPaths paths_;
-  std::unique_ptr<kl::shell::LanguageFile> LanguageFile_;
+  std::unique_ptr<kl::shell::LanguageFile> languageFile_;
   std::string decimalSeparator_ = ".";
   QString lastChosenLogFile_;
   kl::acquisition::LocalTimestamp recordTime_;  // the clock reading of the latest record

@@ -19,14 +19,14 @@
 using kl::shell::TextTarget;
 
 QString TForm1::Translate(const char* key, const char* fallback) const {
-  if (!LanguageFile_) return QString::fromUtf8(fallback);
+  if (!languageFile_) return QString::fromUtf8(fallback);
   return QString::fromStdString(
-      LanguageFile_->translate(LanguageName.toStdString(), key, fallback));
+      languageFile_->translate(LanguageName.toStdString(), key, fallback));
 }
 
 QString TForm1::Translate(const kl::shell::TextKey& text) const {
-  if (!LanguageFile_) return QString::fromUtf8(text.fallback);
-  return QString::fromStdString(LanguageFile_->translate(LanguageName.toStdString(), text));
+  if (!languageFile_) return QString::fromUtf8(text.fallback);
+  return QString::fromStdString(languageFile_->translate(LanguageName.toStdString(), text));
 }
 
 QString TForm1::connectionText() const {

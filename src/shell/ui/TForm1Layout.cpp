@@ -29,7 +29,7 @@ namespace {
 constexpr int kClientWidth = 570;
 constexpr int kClientHeight = 677;
 
-void setBackground(QWidget* w, const QColor& colour) {
+void SetBackground(QWidget* w, const QColor& colour) {
   w->setAutoFillBackground(true);
   QPalette pal = w->palette();
   pal.setColor(QPalette::Base, colour);
@@ -37,17 +37,17 @@ void setBackground(QWidget* w, const QColor& colour) {
   w->setPalette(pal);
 }
 
-void setTextColour(QWidget* w, QPalette::ColorRole role, const QColor& colour) {
+void SetTextColour(QWidget* w, QPalette::ColorRole role, const QColor& colour) {
   QPalette pal = w->palette();
   pal.setColor(role, colour);
   w->setPalette(pal);
 }
 
-QColor desktopColour() {
+QColor DesktopColour() {
   return QColor(0, 0, 0);
 }
 
-QWidget* addTab(QTabWidget* tabs, const char* name, const QString& caption, TabIcon icon) {
+QWidget* AddTab(QTabWidget* tabs, const char* name, const QString& caption, TabIcon icon) {
   auto* page = new QWidget;
   page->setObjectName(QString::fromLatin1(name));
   tabs->addTab(page, DrawTabIcon(icon), NoMnemonic(caption));
@@ -79,7 +79,7 @@ void TForm1::buildTopStrip() {
   Label_USBCOM = MakeLabel(GroupBox1, "Label_USBCOM", {8, 17, 106, 13}, "Status polaczenia USB");
   USBCOM_Status = MakeEdit(GroupBox1, "USBCOM_Status", {120, 13, 185, 21}, "USBCOM_Status");
   USBCOM_Status->setReadOnly(true);
-  setBackground(USBCOM_Status, kColourOffRed);
+  SetBackground(USBCOM_Status, kColourOffRed);
   Button_Refresh = MakeButton(GroupBox1, "Button_Refresh", {312, 12, 73, 23}, "Odswiez");
   Button_Refresh->setIcon(DrawButtonPicture(ButtonPicture::Refresh));
 
@@ -101,8 +101,8 @@ void TForm1::buildTopStrip() {
   PageControl1->tabBar()->setDrawBase(false);
   // Tab captions in the colour of an active title bar.
   const QColor titleColour = palette().color(QPalette::Active, QPalette::Highlight);
-  setTextColour(PageControl1->tabBar(), QPalette::ButtonText, titleColour);
-  setTextColour(PageControl1->tabBar(), QPalette::WindowText, titleColour);
+  SetTextColour(PageControl1->tabBar(), QPalette::ButtonText, titleColour);
+  SetTextColour(PageControl1->tabBar(), QPalette::WindowText, titleColour);
   PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { height: 40px; padding: 0 8px; }"));
 
   StatusBar = new StatusPanels(450, this);
@@ -112,7 +112,7 @@ void TForm1::buildTopStrip() {
 
 void TForm1::buildMeasureTab() {
   QWidget* tab = TabSheet_Measure =
-      addTab(PageControl1, "TabSheet_Measure", "Pomiary", TabIcon::Measure);
+      AddTab(PageControl1, "TabSheet_Measure", "Pomiary", TabIcon::Measure);
 
   Panel1 = MakePanel(tab, "Panel1", {0, 8, 561, 193});
   Label_ActualVal =
@@ -126,7 +126,7 @@ void TForm1::buildMeasureTab() {
   ProgressBarVal->setTextVisible(false);
   Checkbox_Display_mVuA =
       MakeCheck(tab, "Checkbox_Display_mVuA", {10, 178, 199, 17}, "Wartosc bez skalowania (mV,uA)");
-  setTextColour(Checkbox_Display_mVuA, QPalette::WindowText, desktopColour());
+  SetTextColour(Checkbox_Display_mVuA, QPalette::WindowText, DesktopColour());
   SetHint(Checkbox_Display_mVuA,
           "Wartosc pomiaru pokazywana w mV lub mA niezaleznie od konfiguracji pomiarow");
   Checkbox_Display_mVuA->raise();
@@ -139,7 +139,7 @@ void TForm1::buildMeasureTab() {
   MaxVal = MakeReadout(Panel3, "MaxVal", {8, 33, 201, 47}, "0", 40);
   ButtonResetMinMax = MakeButton(tab, "ButtonResetMinMax", {224, 248, 113, 49}, "<- Reset ->");
   ButtonResetMinMax->setFont(UiFont(12, true));
-  setTextColour(ButtonResetMinMax, QPalette::ButtonText, desktopColour());
+  SetTextColour(ButtonResetMinMax, QPalette::ButtonText, DesktopColour());
 
   Label_pk = MakeGroup(tab, "Label_pk", {0, 312, 281, 89});
   Label_PKSTATE = MakeHeader(Label_pk, "Label_PKSTATE", {2, 7, 276, 20}, "Stan wyjsc", 16, true);
@@ -148,8 +148,8 @@ void TForm1::buildMeasureTab() {
     *label = MakeLabel(Label_pk, name, {x, 40, 113, 33}, text, true);
     (*label)->setFont(UiFont(27));
     (*label)->setAlignment(Qt::AlignCenter);
-    setBackground(*label, kColourOffRed);
-    setTextColour(*label, QPalette::WindowText, Qt::white);
+    SetBackground(*label, kColourOffRed);
+    SetTextColour(*label, QPalette::WindowText, Qt::white);
   }
 
   Label_din = MakeGroup(tab, "Label_din", {344, 312, 217, 89});
@@ -201,7 +201,7 @@ void TForm1::buildMeasureTab() {
 
 void TForm1::buildSettingsTab() {
   QWidget* tab = TabSheet_Configuration =
-      addTab(PageControl1, "TabSheet_Configuration", "Ustawienia", TabIcon::Settings);
+      AddTab(PageControl1, "TabSheet_Configuration", "Ustawienia", TabIcon::Settings);
   const QFont paramFont = UiFont(11, true);
   auto param = [&](QWidget* parent, const char* name, QRect r, const char* text) {
     QLabel* l = MakeLabel(parent, name, r, text);
@@ -298,7 +298,7 @@ void TForm1::buildSettingsTab() {
 }
 
 void TForm1::buildInfoTab() {
-  QWidget* tab = TabSheet_Info = addTab(PageControl1, "TabSheet_Info", "Info", TabIcon::Info);
+  QWidget* tab = TabSheet_Info = AddTab(PageControl1, "TabSheet_Info", "Info", TabIcon::Info);
   GroupBox10 = MakeGroup(tab, "GroupBox10", {0, 0, 561, 209});
   Label_Info =
       MakeHeader(GroupBox10, "Label_Info", {2, 7, 556, 20}, "Informacje o programie", 13, false);

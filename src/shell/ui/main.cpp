@@ -21,13 +21,13 @@
 
 namespace {
 
-kl::shell::CommandLine parse(const std::vector<std::string>& storage) {
+kl::shell::CommandLine Parse(const std::vector<std::string>& storage) {
   std::vector<std::string_view> args(storage.begin(), storage.end());
   return kl::shell::ParseCommandLine(args);
 }
 
 // Prints help, version or an error; returns the exit code, or -1 to run the window.
-int handleOptions(const kl::shell::CommandLine& options) {
+int HandleOptions(const kl::shell::CommandLine& options) {
   switch (options.action) {
     case kl::shell::CommandLine::Action::Help:
       std::fputs(kl::shell::UsageText().c_str(), stdout);
@@ -45,17 +45,17 @@ int handleOptions(const kl::shell::CommandLine& options) {
 }
 
 // Qt takes options of its own, each written with a single dash (-platform, -style ...).
-bool mayBeQtOption(const std::string& arg) {
+bool MayBeQtOption(const std::string& arg) {
   return arg.size() > 1 && arg[0] == '-' && arg[1] != '-';
 }
 
-int run(int argc, char* argv[]) {
+int Run(int argc, char* argv[]) {
   // Help, version and errors in our own options need no display: answer them before Qt starts.
   const std::vector<std::string> raw(argv + 1, argv + argc);
-  const kl::shell::CommandLine early = parse(raw);
+  const kl::shell::CommandLine early = Parse(raw);
   // An error about what may be a Qt option is decided once Qt has taken its own options.
-  if (early.action != kl::shell::CommandLine::Action::Error || !mayBeQtOption(early.argument)) {
-    if (const int code = handleOptions(early); code >= 0) return code;
+  if (early.action != kl::shell::CommandLine::Action::Error || !MayBeQtOption(early.argument)) {
+    if (const int code = HandleOptions(early); code >= 0) return code;
   }
   // Without a display Qt would abort: say so in one line, and how to run the program instead.
   const kl::shell::DisplayCheck display =
@@ -70,8 +70,8 @@ int run(int argc, char* argv[]) {
   kl::ui::SetApplicationFont();
   std::vector<std::string> storage;
   for (const QString& arg : app.arguments().mid(1)) storage.push_back(arg.toStdString());
-  const kl::shell::CommandLine options = parse(storage);
-  if (const int code = handleOptions(options); code >= 0) return code;
+  const kl::shell::CommandLine options = Parse(storage);
+  if (const int code = HandleOptions(options); code >= 0) return code;
   // From UTF-16 to the platform's own path encoding, so that every name survives.
   const kl::shell::AppPaths paths = kl::shell::ResolveAppPaths(
       std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String()),
@@ -93,7 +93,7 @@ int main(int argc, char* argv[]) {
   kl::shell::IgnoreBrokenPipes();
   QCoreApplication::setApplicationName(QStringLiteral("kl709r-pc"));
   try {
-    return run(argc, argv);
+    return Run(argc, argv);
   } catch (const std::exception& e) {
     // Shown like any other escaped exception; the program still ends normally.
     if (QApplication::instance()) {

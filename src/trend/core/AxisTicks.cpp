@@ -29,11 +29,19 @@ ValueTicks NiceValueTicks(double min, double max, int maxCount) {
 
 TimeTicks NiceTimeTicks(double t0, double t1, int maxCount, TimeMs utcOffsetMs) {
   static constexpr TimeMs kSecond = 1000, kMinute = 60 * kSecond, kHour = 60 * kMinute;
-  static constexpr TimeMs kSteps[] = {
-      10,          20,           50,           100,          200,           500,       kSecond,
-      2 * kSecond, 5 * kSecond,  10 * kSecond, 15 * kSecond, 30 * kSecond,  kMinute,   2 * kMinute,
-      5 * kMinute, 10 * kMinute, 15 * kMinute, 30 * kMinute, kHour,         2 * kHour, 3 * kHour,
-      6 * kHour,   12 * kHour,   24 * kHour,   48 * kHour,   7 * 24 * kHour};
+  static constexpr TimeMs kSteps[] = {10,           20,
+                                      50,           100,
+                                      200,          500,
+                                      kSecond,      2 * kSecond,
+                                      5 * kSecond,  10 * kSecond,
+                                      15 * kSecond, 30 * kSecond,
+                                      kMinute,      2 * kMinute,
+                                      5 * kMinute,  10 * kMinute,
+                                      15 * kMinute, 30 * kMinute,
+                                      kHour,        2 * kHour,
+                                      3 * kHour,    6 * kHour,
+                                      12 * kHour,   24 * kHour,
+                                      48 * kHour,   7 * (24 * kHour)};
   TimeTicks ticks;
   maxCount = std::max(maxCount, 2);
   if (!std::isfinite(t0) || !std::isfinite(t1) || !(t1 > t0)) return ticks;

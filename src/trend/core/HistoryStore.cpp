@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kLevels = 26;
 constexpr int kSnapLeaves = 2;  // 2^25 leaves: far more than any budget holds
-constexpr std::size_t kChunkReserve = 16 * 1024;
+constexpr std::size_t kChunkReserve = std::size_t{16} * 1024;
 constexpr std::uint8_t kStoredStatusBits = kStatusIoBits | kStatusRecord | kStatusBreak;
 
 double Midpoint(float min, float max) {
@@ -41,7 +41,7 @@ struct HistoryStore::Accumulator {
   double shift = 0, sum = 0, squares = 0;
   std::uint8_t statusOr = 0, statusAnd = 0xFF;
 
-  void AddSample(float v, std::uint8_t status) {
+  void addSample(float v, std::uint8_t status) {
     ++count;
     statusOr |= status;
     statusAnd &= status;
@@ -58,7 +58,7 @@ struct HistoryStore::Accumulator {
     squares += d * d;
   }
 
-  void AddNode(const Node& node, std::uint64_t samples) {
+  void addNode(const Node& node, std::uint64_t samples) {
     count += samples;
     statusOr |= node.statusOr;
     statusAnd &= node.statusAnd;
@@ -98,11 +98,11 @@ HistoryStore::HistoryStore(std::size_t budgetBytes) : budget_(budgetBytes) {
   levels_.resize(kLevels);
 }
 
-void HistoryStore::Clear() {
+void HistoryStore::clear() {
   *this = HistoryStore(budget_);
 }
 
-void HistoryStore::Append(TimeMs time, float value, float raw, std::uint8_t status) {
+void HistoryStore::append(TimeMs time, float value, float raw, std::uint8_t status) {
   TimeMs t = time + offset_;
   if (!empty() && t < last_) {
     offset_ += last_ - t;
@@ -116,10 +116,10 @@ void HistoryStore::Append(TimeMs time, float value, float raw, std::uint8_t stat
   for (auto& cached : cachedLeaf_) {
     if (cached == sealedLeaves_) cached = ~0ull;
   }
-  if (openCount_ == kLeafSize) SealLeaf();
+  if (openCount_ == kLeafSize) sealLeaf();
 }
 
-void HistoryStore::SealLeaf() {
+void HistoryStore::sealLeaf() {
   if (sealedLeaves_ % kLeavesPerChunk == 0) {
     chunks_.emplace_back().reserve(kChunkReserve);
     chunkBytes_ += chunks_.back().capacity();
@@ -127,12 +127,12 @@ void HistoryStore::SealLeaf() {
   std::vector<std::uint8_t>& bytes = chunks_.back();
   const std::size_t before = bytes.capacity();
   headers_.push_back(EncodeLeaf(open_.data(), kLeafSize, bytes));
-  AddToPyramid(NodeOf(open_.data(), kLeafSize));
+  addToPyramid(NodeOf(open_.data(), kLeafSize));
   ++sealedLeaves_;
   openCount_ = 0;
   if (sealedLeaves_ % kLeavesPerChunk == 0) bytes.shrink_to_fit();
   chunkBytes_ = chunkBytes_ - before + bytes.capacity();
-  while (memoryBytes() > budget_ && chunks_.size() > 1) DropOldestChunk();
+  while (memoryBytes() > budget_ && chunks_.size() > 1) dropOldestChunk();
 }
 
 HistoryStore::Node HistoryStore::NodeOf(const Sample* samples, int count) {
@@ -197,7 +197,7 @@ void HistoryStore::Merge(Node& into, const Node& from) {
   }
 }
 
-void HistoryStore::AddToPyramid(const Node& leaf) {
+void HistoryStore::addToPyramid(const Node& leaf) {
   const std::uint64_t index = sealedLeaves_;
   for (int k = 0; k < kLevels; ++k) {
     Level& level = levels_[k];
@@ -212,7 +212,7 @@ void HistoryStore::AddToPyramid(const Node& leaf) {
   }
 }
 
-void HistoryStore::DropOldestChunk() {
+void HistoryStore::dropOldestChunk() {
   firstLeaf_ += kLeavesPerChunk;
   headers_.erase(headers_.begin(), headers_.begin() + kLeavesPerChunk);
   chunkBytes_ -= chunks_.front().capacity();
@@ -243,7 +243,7 @@ TimeMs HistoryStore::lastTime() const {
   return empty() ? 0 : last_;
 }
 
-const DecodedLeaf& HistoryStore::Leaf(std::uint64_t leaf) const {
+const DecodedLeaf& HistoryStore::decodedLeaf(std::uint64_t leaf) const {
   for (int slot = 0; slot < 2; ++slot) {
     if (cachedLeaf_[slot] == leaf) return cache_[slot];
   }
@@ -266,7 +266,7 @@ const DecodedLeaf& HistoryStore::Leaf(std::uint64_t leaf) const {
   return out;
 }
 
-std::uint64_t HistoryStore::LowerBound(double time) const {
+std::uint64_t HistoryStore::lowerBound(double time) const {
   if (empty()) return endIndex();
   const std::uint64_t lastLeaf = openCount_ > 0 ? sealedLeaves_ : sealedLeaves_ - 1;
   auto leafStart = [&](std::uint64_t leaf) {
@@ -283,23 +283,23 @@ std::uint64_t HistoryStore::LowerBound(double time) const {
       hi = mid;
     }
   }
-  const DecodedLeaf& leaf = Leaf(lo);
+  const DecodedLeaf& leaf = decodedLeaf(lo);
   int i = 1;
   while (i < leaf.count && static_cast<double>(leaf.time[i]) < time) ++i;
   return lo * kLeafSize + static_cast<std::uint64_t>(i);
 }
 
-void HistoryStore::Accumulate(Channel channel, std::uint64_t begin, std::uint64_t end,
+void HistoryStore::accumulate(Channel channel, std::uint64_t begin, std::uint64_t end,
                               Accumulator& acc) const {
   const int c = static_cast<int>(channel);
   auto scan = [&](std::uint64_t from, std::uint64_t to) {
     while (from < to) {
       const std::uint64_t leafIndex = from / kLeafSize;
-      const DecodedLeaf& leaf = Leaf(leafIndex);
+      const DecodedLeaf& leaf = decodedLeaf(leafIndex);
       const std::uint64_t leafEnd = std::min(to, (leafIndex + 1) * kLeafSize);
       for (std::uint64_t i = from; i < leafEnd; ++i) {
         const auto at = static_cast<int>(i - leafIndex * kLeafSize);
-        acc.AddSample(leaf.values[c][at], leaf.status[at]);
+        acc.addSample(leaf.values[c][at], leaf.status[at]);
       }
       from = leafEnd;
     }
@@ -315,22 +315,22 @@ void HistoryStore::Accumulate(Channel channel, std::uint64_t begin, std::uint64_
   for (int k = 0; a < b; ++k, a >>= 1, b >>= 1) {
     const Level& level = levels_[k];
     const std::uint64_t width = std::uint64_t{kLeafSize} << k;
-    if (a & 1) acc.AddNode(level.nodes[a++ - level.base], width);
-    if (b & 1) acc.AddNode(level.nodes[--b - level.base], width);
+    if (a & 1) acc.addNode(level.nodes[a++ - level.base], width);
+    if (b & 1) acc.addNode(level.nodes[--b - level.base], width);
   }
   scan(tailFrom, end);
 }
 
-float HistoryStore::ValueAt(Channel channel, std::uint64_t index) const {
+float HistoryStore::valueAt(Channel channel, std::uint64_t index) const {
   const std::uint64_t leaf = index / kLeafSize;
   const auto at = static_cast<int>(index % kLeafSize);
   const int c = static_cast<int>(channel);
   if (leaf < sealedLeaves_ && at == 0) return headers_[leaf - firstLeaf_].first[c];
   if (leaf < sealedLeaves_ && at == kLeafSize - 1) return headers_[leaf - firstLeaf_].last[c];
-  return Leaf(leaf).values[c][at];
+  return decodedLeaf(leaf).values[c][at];
 }
 
-std::uint8_t HistoryStore::StatusAt(std::uint64_t index) const {
+std::uint8_t HistoryStore::statusAt(std::uint64_t index) const {
   const std::uint64_t leaf = index / kLeafSize;
   if (leaf < sealedLeaves_ && index % kLeafSize == 0) {  // the first byte of its stream
     const LeafHeader& header = headers_[leaf - firstLeaf_];
@@ -339,45 +339,45 @@ std::uint8_t HistoryStore::StatusAt(std::uint64_t index) const {
   if (leaf < sealedLeaves_ && index % kLeafSize == kLeafSize - 1) {
     return headers_[leaf - firstLeaf_].lastStatus;
   }
-  return Leaf(leaf).status[index % kLeafSize];
+  return decodedLeaf(leaf).status[index % kLeafSize];
 }
 
 // Three ways by the samples per column: under a leaf each, one pass over the samples; up
 // to kSnapLeaves leaves, exact bounds (one leaf decoded per column); beyond that, inner
 // bounds moved to the next leaf start, so that no leaf is decoded at all. The move is less
 // than a leaf, at most 1/kSnapLeaves of a column: a sample may be drawn one pixel late.
-void HistoryStore::Summarise(Channel channel, double t0, double t1, int columns,
+void HistoryStore::summarise(Channel channel, double t0, double t1, int columns,
                              std::vector<Column>& out) const {
   out.assign(static_cast<std::size_t>(std::max(columns, 0)), Column{});
   if (columns <= 0 || !(t1 > t0) || empty()) return;
-  const std::uint64_t first = LowerBound(t0);
-  const std::uint64_t last = LowerBound(t1);
+  const std::uint64_t first = lowerBound(t0);
+  const std::uint64_t last = lowerBound(t1);
   if (last <= first) return;
   const double width = (t1 - t0) / columns;
   auto rightOf = [&](int i) { return i + 1 == columns ? t1 : t0 + width * (i + 1); };
   const double perColumn = static_cast<double>(last - first) / columns;
   if (perColumn < kLeafSize) {
-    SummariseSamples(channel, first, last, rightOf, out);
+    summariseSamples(channel, first, last, rightOf, out);
     return;
   }
   const bool snap = perColumn >= kSnapLeaves * kLeafSize;
   std::uint64_t begin = first;
   for (int i = 0; i < columns; ++i) {
     const std::uint64_t bound = i + 1 == columns ? last
-                                : snap           ? LeafBound(rightOf(i))
-                                                 : LowerBound(rightOf(i));
+                                : snap           ? leafBound(rightOf(i))
+                                                 : lowerBound(rightOf(i));
     const std::uint64_t end = std::clamp(bound, begin, last);
     if (end > begin) {
       Accumulator acc(channel, false);
-      Accumulate(channel, begin, end, acc);
-      Fill(out[static_cast<std::size_t>(i)], acc, ValueAt(channel, begin),
-           ValueAt(channel, end - 1), StatusAt(begin), StatusAt(end - 1));
+      accumulate(channel, begin, end, acc);
+      Fill(out[static_cast<std::size_t>(i)], acc, valueAt(channel, begin),
+           valueAt(channel, end - 1), statusAt(begin), statusAt(end - 1));
     }
     begin = end;
   }
 }
 
-void HistoryStore::SummariseSamples(Channel channel, std::uint64_t begin, std::uint64_t end,
+void HistoryStore::summariseSamples(Channel channel, std::uint64_t begin, std::uint64_t end,
                                     const std::function<double(int)>& rightOf,
                                     std::vector<Column>& out) const {
   const int c = static_cast<int>(channel);
@@ -396,7 +396,7 @@ void HistoryStore::SummariseSamples(Channel channel, std::uint64_t begin, std::u
   };
   for (std::uint64_t index = begin; index < end;) {
     const std::uint64_t leafIndex = index / kLeafSize;
-    const DecodedLeaf& leaf = Leaf(leafIndex);
+    const DecodedLeaf& leaf = decodedLeaf(leafIndex);
     const std::uint64_t leafEnd = std::min(end, (leafIndex + 1) * kLeafSize);
     for (; index < leafEnd; ++index) {
       const auto at = static_cast<int>(index - leafIndex * kLeafSize);
@@ -409,7 +409,7 @@ void HistoryStore::SummariseSamples(Channel channel, std::uint64_t begin, std::u
       }
       lastValue = leaf.values[c][at];
       lastStatus = leaf.status[at];
-      acc.AddSample(lastValue, lastStatus);
+      acc.addSample(lastValue, lastStatus);
     }
   }
   flush();
@@ -429,7 +429,7 @@ void HistoryStore::Fill(Column& column, const Accumulator& acc, float first, flo
   column.lastStatus = lastStatus;
 }
 
-std::uint64_t HistoryStore::LeafBound(double time) const {
+std::uint64_t HistoryStore::leafBound(double time) const {
   // The first sealed leaf that starts at or after `time`.
   std::uint64_t lo = firstLeaf_, hi = sealedLeaves_;
   while (lo < hi) {
@@ -443,14 +443,14 @@ std::uint64_t HistoryStore::LeafBound(double time) const {
   return lo * kLeafSize;
 }
 
-SpanStatistics HistoryStore::Statistics(Channel channel, double t0, double t1) const {
+SpanStatistics HistoryStore::statistics(Channel channel, double t0, double t1) const {
   SpanStatistics stats;
   if (!(t1 > t0) || empty()) return stats;
-  const std::uint64_t begin = LowerBound(t0);
-  const std::uint64_t end = LowerBound(t1);
+  const std::uint64_t begin = lowerBound(t0);
+  const std::uint64_t end = lowerBound(t1);
   if (end <= begin) return stats;
   Accumulator acc(channel, true);
-  Accumulate(channel, begin, end, acc);
+  accumulate(channel, begin, end, acc);
   stats.count = acc.count;
   stats.finite = acc.finite;
   if (acc.finite == 0) return stats;
@@ -467,33 +467,33 @@ SpanStatistics HistoryStore::Statistics(Channel channel, double t0, double t1) c
   return stats;
 }
 
-Sample HistoryStore::At(std::uint64_t index) const {
+Sample HistoryStore::at(std::uint64_t index) const {
   const std::uint64_t absolute = firstIndex() + index;
-  const DecodedLeaf& leaf = Leaf(absolute / kLeafSize);
+  const DecodedLeaf& leaf = decodedLeaf(absolute / kLeafSize);
   const auto at = static_cast<int>(absolute % kLeafSize);
   return Sample{leaf.time[at], leaf.values[0][at], leaf.values[1][at], leaf.status[at]};
 }
 
-bool HistoryStore::Nearest(double time, Sample& out) const {
+bool HistoryStore::nearest(double time, Sample& out) const {
   if (empty()) return false;
-  std::uint64_t index = LowerBound(time);
+  std::uint64_t index = lowerBound(time);
   if (index == endIndex()) {
     index = endIndex() - 1;
   } else if (index > firstIndex()) {
-    const Sample before = At(index - 1 - firstIndex());
-    const Sample after = At(index - firstIndex());
+    const Sample before = at(index - 1 - firstIndex());
+    const Sample after = at(index - firstIndex());
     if (time - static_cast<double>(before.time) <= static_cast<double>(after.time) - time) {
       --index;
     }
   }
-  out = At(index - firstIndex());
+  out = at(index - firstIndex());
   return true;
 }
 
 bool HistoryStore::Before(double time, Sample& out) const {
-  const std::uint64_t index = LowerBound(time);
+  const std::uint64_t index = lowerBound(time);
   if (empty() || index == firstIndex()) return false;
-  out = At(index - 1 - firstIndex());
+  out = at(index - 1 - firstIndex());
   return true;
 }
 

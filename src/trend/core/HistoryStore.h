@@ -52,10 +52,10 @@ class HistoryStore {
   // the wall clock is set back, the step is taken into an offset added to every later time,
   // so the history stays in arrival order and the spacing of later samples is kept; the
   // chart's times after such a step are late by that step. A step forward is kept as it is.
-  void Append(TimeMs time, float value, float raw, std::uint8_t status);
+  void append(TimeMs time, float value, float raw, std::uint8_t status);
   // The link went down: the next sample starts a new segment (drawn without a line to it).
-  void MarkBreak() { breakPending_ = true; }
-  void Clear();
+  void markBreak() { breakPending_ = true; }
+  void clear();
 
   std::uint64_t size() const { return endIndex() - firstIndex(); }
   bool empty() const { return size() == 0; }
@@ -67,15 +67,15 @@ class HistoryStore {
 
   // Summarises [t0, t1) in `columns` equal columns; column i covers
   // [t0 + i*w, t0 + (i+1)*w) with w = (t1 - t0) / columns.
-  void Summarise(Channel channel, double t0, double t1, int columns,
+  void summarise(Channel channel, double t0, double t1, int columns,
                  std::vector<Column>& out) const;
-  SpanStatistics Statistics(Channel channel, double t0, double t1) const;
+  SpanStatistics statistics(Channel channel, double t0, double t1) const;
   // The sample nearest to `time` (in either direction); false when the history is empty.
-  bool Nearest(double time, Sample& out) const;
+  bool nearest(double time, Sample& out) const;
   // The newest sample before `time`; false when there is none.
   bool Before(double time, Sample& out) const;
   // The sample at position `index` since the oldest held (index < size()).
-  Sample At(std::uint64_t index) const;
+  Sample at(std::uint64_t index) const;
 
  private:
   // One pyramid node: a leaf or 2^level consecutive leaves. Sums are of (v - mid) where mid
@@ -100,19 +100,19 @@ class HistoryStore {
 
   std::uint64_t firstIndex() const { return firstLeaf_ * kLeafSize; }
   std::uint64_t endIndex() const { return sealedLeaves_ * kLeafSize + openCount_; }
-  void SealLeaf();
-  void AddToPyramid(const Node& leaf);
-  void DropOldestChunk();
+  void sealLeaf();
+  void addToPyramid(const Node& leaf);
+  void dropOldestChunk();
   static Node NodeOf(const Sample* samples, int count);
   static void Merge(Node& into, const Node& from);
 
-  const DecodedLeaf& Leaf(std::uint64_t leaf) const;
-  std::uint64_t LowerBound(double time) const;
-  void Accumulate(Channel channel, std::uint64_t begin, std::uint64_t end, Accumulator& acc) const;
-  float ValueAt(Channel channel, std::uint64_t index) const;
-  std::uint8_t StatusAt(std::uint64_t index) const;
-  std::uint64_t LeafBound(double time) const;
-  void SummariseSamples(Channel channel, std::uint64_t begin, std::uint64_t end,
+  const DecodedLeaf& decodedLeaf(std::uint64_t leaf) const;
+  std::uint64_t lowerBound(double time) const;
+  void accumulate(Channel channel, std::uint64_t begin, std::uint64_t end, Accumulator& acc) const;
+  float valueAt(Channel channel, std::uint64_t index) const;
+  std::uint8_t statusAt(std::uint64_t index) const;
+  std::uint64_t leafBound(double time) const;
+  void summariseSamples(Channel channel, std::uint64_t begin, std::uint64_t end,
                         const std::function<double(int)>& rightOf, std::vector<Column>& out) const;
   static void Fill(Column& column, const Accumulator& acc, float first, float last,
                    std::uint8_t firstStatus, std::uint8_t lastStatus);

@@ -142,8 +142,8 @@ bool ParseRecordedLine(std::string_view text, RecordedLine& line) {
   }
   if (!ParseValue(fields[at++], line.value)) return false;
   if (line.hasOutputs) {
-    if (!ParseRelay(fields[at++], kStatusPk1, line.outputs)) return false;
-    if (!ParseRelay(fields[at++], kStatusPk2, line.outputs)) return false;
+    if (!ParseRelay(fields[at++], device::kIoRelay1, line.outputs)) return false;
+    if (!ParseRelay(fields[at++], device::kIoRelay2, line.outputs)) return false;
   }
   return true;
 }
@@ -154,7 +154,7 @@ namespace {
 // kept for the next record (records of one hour share it); DST changes at hour boundaries.
 class LocalClockConverter {
  public:
-  TimeMs ToEpochMs(int year, int month, int day, int hour, int minute, int second, int ms) {
+  TimeMs toEpochMs(int year, int month, int day, int hour, int minute, int second, int ms) {
     const long key = ((static_cast<long>(year) * 13 + month) * 32 + day) * 24 + hour;
     if (key != key_) {
       std::tm broken{};
@@ -179,7 +179,7 @@ class RecordSink {
   RecordSink(HistoryStore& store, const ReadOptions& options, ReadResult& result)
       : store_(store), options_(options), result_(result) {}
 
-  void Line(std::string_view text, bool tooLong) {
+  void line(std::string_view text, bool tooLong) {
     ++result_.lines;
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     RecordedLine line;
@@ -190,17 +190,17 @@ class RecordSink {
       }
       return;
     }
-    const TimeMs time = TimeOf(line);
-    store_.Append(time, line.value, line.value, line.outputs);
+    const TimeMs time = timeOf(line);
+    store_.append(time, line.value, line.value, line.outputs);
     previous_ = time;
     ++result_.records;
   }
 
  private:
-  TimeMs TimeOf(const RecordedLine& line) {
+  TimeMs timeOf(const RecordedLine& line) {
     if (line.hasDate && line.hasTime) {
       result_.basis = TimeBasis::DateAndTime;
-      return clock_.ToEpochMs(line.year, line.month, line.day, line.hour, line.minute, line.second,
+      return clock_.toEpochMs(line.year, line.month, line.day, line.hour, line.minute, line.second,
                               line.millisecond);
     }
     if (line.hasTime) {
@@ -213,11 +213,11 @@ class RecordSink {
       hadTimeOfDay_ = true;
       lastOfDay_ = ofDay;
       const CalendarDay& d = options_.undatedDay;
-      return clock_.ToEpochMs(d.year, d.month, d.day, 0, 0, 0, 0) + dayCount_ * kMsPerDay + ofDay;
+      return clock_.toEpochMs(d.year, d.month, d.day, 0, 0, 0, 0) + dayCount_ * kMsPerDay + ofDay;
     }
     result_.basis = TimeBasis::Sequence;
     if (result_.records == 0 && line.hasDate) {
-      return clock_.ToEpochMs(line.year, line.month, line.day, 0, 0, 0, 0);
+      return clock_.toEpochMs(line.year, line.month, line.day, 0, 0, 0, 0);
     }
     return result_.records == 0 ? 0 : previous_ + kMsPerSecond;
   }
@@ -261,17 +261,17 @@ ReadResult ReadRecorded(std::istream& in, std::uint64_t totalBytes, HistoryStore
           skipping = true;
           carry.clear();
         } else if (newline != nullptr && carry.empty()) {
-          sink.Line(std::string_view(p, lineEnd - p), false);
+          sink.line(std::string_view(p, lineEnd - p), false);
         } else {
           carry.append(p, lineEnd);
           if (newline != nullptr) {
-            sink.Line(carry, false);
+            sink.line(carry, false);
             carry.clear();
           }
         }
       }
       if (newline != nullptr && skipping) {
-        sink.Line({}, true);
+        sink.line({}, true);
         skipping = false;
       }
       p = newline != nullptr ? newline + 1 : end;
@@ -280,9 +280,9 @@ ReadResult ReadRecorded(std::istream& in, std::uint64_t totalBytes, HistoryStore
   }
   if (in.bad()) result.error = "read error";
   if (skipping) {
-    sink.Line({}, true);
+    sink.line({}, true);
   } else if (!carry.empty()) {
-    sink.Line(carry, false);  // the last line has no line end
+    sink.line(carry, false);  // the last line has no line end
   }
   return result;
 }

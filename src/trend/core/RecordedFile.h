@@ -25,7 +25,7 @@ struct RecordedLine {
   int hour = 0, minute = 0, second = 0, millisecond = 0;
   std::int64_t number = 0;  // -1 where the column held "---"
   float value = 0;
-  std::uint8_t outputs = 0;  // kStatusPk1 | kStatusPk2 as the line says
+  std::uint8_t outputs = 0;  // device::kIoRelay1 | device::kIoRelay2 as the line says
 };
 
 // Parses one line without its line end; false when it is not a record.

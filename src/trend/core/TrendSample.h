@@ -12,11 +12,8 @@ namespace kl::trend {
 // Milliseconds since 1970-01-01 00:00 UTC.
 using TimeMs = std::int64_t;
 
-// Status byte: the indicator's IoStatus in bits 0-3, and two marks of the program's own.
-inline constexpr std::uint8_t kStatusPk1 = device::kIoRelay1;
-inline constexpr std::uint8_t kStatusPk2 = device::kIoRelay2;
-inline constexpr std::uint8_t kStatusDin1 = device::kIoDin1;
-inline constexpr std::uint8_t kStatusDin2 = device::kIoDin2;
+// Status byte: the indicator's IoStatus in bits 0-3 (device::kIoRelay1 ... kIoDin2), and two
+// marks of the program's own.
 inline constexpr std::uint8_t kStatusIoBits = 0x0F;
 inline constexpr std::uint8_t kStatusRecord = 0x10;  // a log record was written from it
 inline constexpr std::uint8_t kStatusBreak = 0x20;   // the link was down just before it

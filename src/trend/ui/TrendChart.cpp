@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "trend/core/AxisTicks.h"
 #include "trend/core/TrendTexts.h"
@@ -22,8 +23,12 @@ constexpr double kWheelStep = 1.25;  // zoom per notch of the wheel
 constexpr int kLeftMargin = 58, kRightMargin = 8, kTopMargin = 8;
 constexpr int kTimeAxisHeight = 16, kLaneHeight = 10, kLaneGap = 2, kMarksHeight = 5;
 constexpr std::array<std::pair<std::uint8_t, const char*>, 4> kLanes = {
-    {{kStatusPk1, "PK1"}, {kStatusPk2, "PK2"}, {kStatusDin1, "DIN1"}, {kStatusDin2, "DIN2"}}};
+    {{device::kIoRelay1, "PK1"},
+     {device::kIoRelay2, "PK2"},
+     {device::kIoDin1, "DIN1"},
+     {device::kIoDin2, "DIN2"}}};
 
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 const QColor kTraceColour(20, 70, 200);
 const QColor kGridColour(225, 225, 225);
 const QColor kThresholdColour(200, 90, 0);
@@ -173,10 +178,10 @@ QString TrendChart::text(const char* key, const char* fallback) const {
 
 QString TrendChart::timeText(double time, TimeMs step) const {
   const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(time)));
-  const char* format = step >= 24 * 3600'000 ? "dd.MM."
-                       : step >= 60'000      ? "HH:mm"
-                       : step >= 1000        ? "HH:mm:ss"
-                                             : "HH:mm:ss.zzz";
+  const char* format = step >= TimeMs{24} * 3600'000 ? "dd.MM."
+                       : step >= 60'000              ? "HH:mm"
+                       : step >= 1000                ? "HH:mm:ss"
+                                                     : "HH:mm:ss.zzz";
   return when.toString(QString::fromLatin1(format));
 }
 
@@ -201,10 +206,10 @@ void TrendChart::render(QPainter& p, const QSize& size) const {
     p.drawText(l.plot, Qt::AlignCenter, text(kNoData.key, kNoData.fallback));
     return;
   }
-  store_->Summarise(channel_, t0, t1, l.columns, columns_);
+  store_->summarise(channel_, t0, t1, l.columns, columns_);
 
   // The value range: what the columns hold, a little wider.
-  double low = INFINITY, high = -INFINITY;
+  double low = kInfinity, high = -kInfinity;
   for (const Column& c : columns_) {
     if (c.count == 0 || c.finite == 0) continue;
     low = std::min<double>(low, c.min);
@@ -287,20 +292,20 @@ void TrendChart::render(QPainter& p, const QSize& size) const {
     if (c.count == 0) continue;
     const double x = l.plot.left() + static_cast<double>(i) + 0.5;
     const bool joined = havePrevious && !c.breakBefore && std::isfinite(c.first);
-    double low = c.finite > 0 ? c.min : INFINITY, high = c.finite > 0 ? c.max : -INFINITY;
+    double spanLow = c.finite > 0 ? c.min : kInfinity, spanHigh = c.finite > 0 ? c.max : -kInfinity;
     if (joined && previousIndex + 1 == i) {
-      low = std::min(low, previousValue);
-      high = std::max(high, previousValue);
+      spanLow = std::min(spanLow, previousValue);
+      spanHigh = std::max(spanHigh, previousValue);
     } else if (joined) {
       lines.append(QLineF(QPointF(x - static_cast<double>(i - previousIndex), yOf(previousValue)),
                           QPointF(x, yOf(c.first))));
     }
-    if (high > low) {
-      const int top = static_cast<int>(std::floor(yOf(high)));
-      const int bottom = static_cast<int>(std::floor(yOf(low)));
+    if (spanHigh > spanLow) {
+      const int top = static_cast<int>(std::floor(yOf(spanHigh)));
+      const int bottom = static_cast<int>(std::floor(yOf(spanLow)));
       spans.append(QRect(static_cast<int>(x), top, 1, bottom - top + 1));
-    } else if (high == low) {
-      points.append(QPointF(x, yOf(low)));
+    } else if (spanHigh == spanLow) {
+      points.append(QPointF(x, yOf(spanLow)));
     }
     havePrevious = std::isfinite(c.last);
     previousIndex = i;
@@ -365,16 +370,16 @@ QString TrendChart::cursorText(double x) const {
   const auto i = static_cast<double>(static_cast<int>(x - l.plot.left()));
   const double width = (t1 - t0) / l.columns;
   const double centre = t0 + (i + 0.5) * width;
-  const QString when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(centre))
-                           .toString(QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz"));
+  QString when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(centre))
+                     .toString(QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz"));
   // The column as the view is now: the last paint's columns may be older (Follow moves
   // the view with every report).
   const double left = t0 + i * width, right = left + width;
   std::vector<Column> column;
-  store_->Summarise(channel_, left, right, 1, column);
+  store_->summarise(channel_, left, right, 1, column);
   const Column& c = column.front();
   Sample nearest;
-  if (c.count == 0 || !store_->Nearest(centre, nearest)) return when;
+  if (c.count == 0 || !store_->nearest(centre, nearest)) return when;
   // The column's own sample nearest to the centre.
   const auto at = static_cast<double>(nearest.time);
   const double value = at < left                    ? c.first
@@ -392,7 +397,7 @@ QString TrendChart::cursorText(double x) const {
 QString TrendChart::statisticsText() const {
   const auto [t0, t1] = visibleSpan();
   if (store_ == nullptr || !(t1 > t0)) return {};
-  const SpanStatistics s = store_->Statistics(channel_, t0, t1);
+  const SpanStatistics s = store_->statistics(channel_, t0, t1);
   if (s.count == 0) return {};
   auto fmt = [&](double v) {
     return context_.format ? context_.format(v, -1) : QString::number(v);

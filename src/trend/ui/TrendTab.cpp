@@ -27,7 +27,7 @@ const char* const kWindowNames[] = {"10 s", "1 min", "10 min", "1 h", "8 h"};
 }  // namespace
 
 TrendTab::TrendTab(ChartContext context, std::function<bool()> unscaled, QWidget* parent)
-    : QWidget(parent), context_(context), unscaled_(std::move(unscaled)) {
+    : QWidget(parent), context_(std::move(context)), unscaled_(std::move(unscaled)) {
   ComboBox_TrendWindow = new QComboBox(this);
   ComboBox_TrendWindow->setObjectName(QStringLiteral("ComboBox_TrendWindow"));
   ComboBox_TrendWindow->setGeometry(8, 8, 112, 23);
@@ -119,12 +119,12 @@ void TrendTab::addMeasurementAt(TimeMs time, float value, float raw, std::uint8_
                                 bool recorded) {
   const auto status =
       static_cast<std::uint8_t>((ioStatus & kStatusIoBits) | (recorded ? kStatusRecord : 0));
-  live_.Append(time, value, raw, status);
+  live_.append(time, value, raw, status);
   dirty_ = true;
 }
 
 void TrendTab::linkDown() {
-  live_.MarkBreak();
+  live_.markBreak();
 }
 
 void TrendTab::setThresholds(const Thresholds& thresholds) {
@@ -204,7 +204,7 @@ void TrendTab::openFile(const QString& path) {
   });
 }
 
-void TrendTab::fileRead(const QString& path, std::shared_ptr<HistoryStore> store,
+void TrendTab::fileRead(const QString& path, const std::shared_ptr<HistoryStore>& store,
                         ReadResult result) {
   if (reader_.joinable()) reader_.join();
   if (progress_) {

@@ -78,7 +78,7 @@ class TrendTab : public QWidget {
   void updateTexts();
   void openClicked();
   void pictureClicked();
-  void fileRead(const QString& path, std::shared_ptr<HistoryStore> store, ReadResult result);
+  void fileRead(const QString& path, const std::shared_ptr<HistoryStore>& store, ReadResult result);
   void stopReader();
 
   ChartContext context_;
