@@ -271,9 +271,9 @@ TEST(HistoryStore, ABreakStartsASegmentAndSilenceLeavesEmptyColumns) {
   EXPECT_EQ(store.at(1000).status & kStatusBreak, kStatusBreak);
   EXPECT_EQ(store.at(1001).status & kStatusBreak, 0);
   Sample before;
-  ASSERT_TRUE(store.Before(kStart + 12'000, before));  // in the break: the last one before it
+  ASSERT_TRUE(store.newestBefore(kStart + 12'000, before));  // in the break: the last one before it
   EXPECT_EQ(before.time, kStart + 9'990);
-  EXPECT_FALSE(store.Before(kStart, before));
+  EXPECT_FALSE(store.newestBefore(kStart, before));
 }
 
 // The clock set back an hour in the middle: the history keeps arrival order, later

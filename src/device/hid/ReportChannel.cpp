@@ -41,7 +41,7 @@ DeliveredReportInfo CurrentReportInfo() {
 // mutex alone.
 class ReportWakeReceiver : public QObject {
  public:
-  static QEvent::Type wakeType() {
+  static QEvent::Type WakeType() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
   }
@@ -50,7 +50,7 @@ class ReportWakeReceiver : public QObject {
   int busy = 0;
 
   bool event(QEvent* e) override {
-    if (e->type() != wakeType()) return QObject::event(e);
+    if (e->type() != WakeType()) return QObject::event(e);
     ++busy;
     struct Done {
       ReportWakeReceiver* r;
@@ -95,7 +95,7 @@ void ReportChannel::setGoneHandler(std::function<void()> handler) {
 void ReportChannel::postWakeLocked() {
   if (wakePosted_) return;
   wakePosted_ = true;
-  QCoreApplication::postEvent(receiver_, new QEvent(ReportWakeReceiver::wakeType()));
+  QCoreApplication::postEvent(receiver_, new QEvent(ReportWakeReceiver::WakeType()));
 }
 
 void ReportChannel::setDeliveryDelay(std::chrono::steady_clock::duration delay) {

@@ -490,7 +490,7 @@ bool HistoryStore::nearest(double time, Sample& out) const {
   return true;
 }
 
-bool HistoryStore::Before(double time, Sample& out) const {
+bool HistoryStore::newestBefore(double time, Sample& out) const {
   const std::uint64_t index = lowerBound(time);
   if (empty() || index == firstIndex()) return false;
   out = at(index - 1 - firstIndex());

@@ -73,7 +73,7 @@ class HistoryStore {
   // The sample nearest to `time` (in either direction); false when the history is empty.
   bool nearest(double time, Sample& out) const;
   // The newest sample before `time`; false when there is none.
-  bool Before(double time, Sample& out) const;
+  bool newestBefore(double time, Sample& out) const;
   // The sample at position `index` since the oldest held (index < size()).
   Sample at(std::uint64_t index) const;
 

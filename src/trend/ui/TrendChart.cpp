@@ -337,7 +337,7 @@ void TrendChart::render(QPainter& p, const QSize& size) const {
   drawRuns(l.marks, [](const Column& c) { return (c.statusOr & kStatusRecord) ? 3 : 0; });
   Sample before;
   const std::vector<int> held =
-      HeldStatus(columns_, store_->Before(t0, before) ? before.status : kNoStatus);
+      HeldStatus(columns_, store_->newestBefore(t0, before) ? before.status : kNoStatus);
   for (std::size_t lane = 0; lane < kLanes.size(); ++lane) {
     const std::uint8_t bit = kLanes[lane].first;
     drawRuns(l.lanes[lane], [&, bit](const Column& c) {
