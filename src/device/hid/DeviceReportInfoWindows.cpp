@@ -27,32 +27,30 @@ struct PreparsedData {
   }
 };
 
-// The capabilities of one report type; those that cannot be read stay empty.
-ReportTypeCapabilities ReadCapabilities(HIDP_REPORT_TYPE type, USHORT valueCount,
-                                        USHORT buttonCount, PHIDP_PREPARSED_DATA data) {
-  ReportTypeCapabilities caps;
-  caps.values.resize(valueCount);
-  if (valueCount > 0 &&
-      ::HidP_GetValueCaps(type, caps.values.data(), &valueCount, data) == HIDP_STATUS_SUCCESS) {
-    caps.values.resize(valueCount);
-  } else {
-    caps.values.clear();
-  }
-  caps.buttons.resize(buttonCount);
-  if (buttonCount > 0 &&
-      ::HidP_GetButtonCaps(type, caps.buttons.data(), &buttonCount, data) == HIDP_STATUS_SUCCESS) {
-    caps.buttons.resize(buttonCount);
-  } else {
-    caps.buttons.clear();
-  }
+// One kind of capability (values or buttons) of one report type, read through hid.dll's
+// reader for it; empty when there is none or it cannot be read.
+template <typename Caps, typename Reader>
+std::vector<Caps> ReadCaps(Reader read, HIDP_REPORT_TYPE type, USHORT count,
+                           PHIDP_PREPARSED_DATA data) {
+  std::vector<Caps> caps(count);
+  if (count == 0 || read(type, caps.data(), &count, data) != HIDP_STATUS_SUCCESS) return {};
+  caps.resize(count);
   return caps;
 }
 
+ReportTypeCapabilities ReadCapabilities(HIDP_REPORT_TYPE type, USHORT valueCount,
+                                        USHORT buttonCount, PHIDP_PREPARSED_DATA data) {
+  return {ReadCaps<HIDP_VALUE_CAPS>(::HidP_GetValueCaps, type, valueCount, data),
+          ReadCaps<HIDP_BUTTON_CAPS>(::HidP_GetButtonCaps, type, buttonCount, data)};
+}
+
+template <typename Caps>
+bool AnyNumbered(const std::vector<Caps>& caps) {
+  return std::any_of(caps.begin(), caps.end(), [](const Caps& c) { return c.ReportID != 0; });
+}
+
 bool AnyNumbered(const ReportTypeCapabilities& caps) {
-  return std::any_of(caps.values.begin(), caps.values.end(),
-                     [](const HIDP_VALUE_CAPS& value) { return value.ReportID != 0; }) ||
-         std::any_of(caps.buttons.begin(), caps.buttons.end(),
-                     [](const HIDP_BUTTON_CAPS& button) { return button.ReportID != 0; });
+  return AnyNumbered(caps.values) || AnyNumbered(caps.buttons);
 }
 
 }  // namespace
