@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <thread>
 #include <utility>
 
 #include "device/virtual/VirtualHid.h"
@@ -200,9 +201,19 @@ int VirtualHidDevice::readOn(std::uint64_t connection, std::uint8_t* buffer, std
     if (!s.present) return -1;
     const auto now = Clock::now();
     if (now >= deadline) return 0;
-    auto wakeAt = deadline;
-    if (options_.measurementsPerSecond > 0) wakeAt = std::min(wakeAt, s.nextMeasurement);
-    s.wake.wait_until(lock, wakeAt);
+    if (options_.measurementsPerSecond > 0 && s.nextMeasurement <= deadline) {
+      // The stream's next measurement comes within this read: sleep until then, as a read of
+      // a real node sleeps until the instrument's next report. A reply, an injected report or
+      // an unplug is seen then, within one period, as the instrument answers between two
+      // measurements. (Waking through the condition variable instead costs a second system
+      // call for every report, for the mutex it takes back.)
+      const auto wakeAt = s.nextMeasurement;
+      lock.unlock();
+      std::this_thread::sleep_until(wakeAt);
+      lock.lock();
+      continue;
+    }
+    s.wake.wait_until(lock, deadline);
   }
 }
 

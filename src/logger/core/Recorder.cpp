@@ -21,10 +21,11 @@ constexpr int kClosePulseMs =
     static_cast<int>(liveview::kClosePulseTicks + 1) * liveview::kDisplayTickMs;
 
 // The indicator's reports are handed over in groups of up to this age: at 100 reports a
-// second the recorder then wakes 20 times a second instead of 100. Each record still shows
+// second the recorder then wakes 5 times a second instead of 100. Each record still shows
 // when its report was read; only its write comes up to this much later, which nobody reading
-// the file can tell.
-constexpr std::chrono::milliseconds kReportDeliveryDelay{50};
+// the file can tell, and a stop records what was read first. The status line and MQTT see a
+// record at most this late, well inside the status line's second.
+constexpr std::chrono::milliseconds kReportDeliveryDelay{200};
 
 }  // namespace
 
