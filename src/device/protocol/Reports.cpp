@@ -241,8 +241,9 @@ std::vector<std::uint8_t> EncodeConfigReport(const DeviceConfig& c) {
   return d;
 }
 
-std::vector<std::uint8_t> EncodeMeasurementReport(const Measurement& m) {
-  std::vector<std::uint8_t> d(kMeasurementReportLength, 0);
+void EncodeMeasurementReport(const Measurement& m,
+                             std::span<std::uint8_t, kMeasurementReportLength> d) {
+  std::fill(d.begin(), d.end(), std::uint8_t{0});
   d[0] = CMD_MEASURE;
   d[kMeasIo] = m.io;
   WriteFloatLE(&d[kMeasValue], m.sample.Value);
@@ -250,6 +251,11 @@ std::vector<std::uint8_t> EncodeMeasurementReport(const Measurement& m) {
   WriteFloatLE(&d[kMeasMaximum], m.sample.Maximum);
   WriteFloatLE(&d[kMeasRaw], m.sample.RawValue);
   WriteU32LE(&d[kMeasBar], m.sample.BarPosition);
+}
+
+std::vector<std::uint8_t> EncodeMeasurementReport(const Measurement& m) {
+  std::vector<std::uint8_t> d(kMeasurementReportLength);
+  EncodeMeasurementReport(m, std::span<std::uint8_t, kMeasurementReportLength>(d));
   return d;
 }
 

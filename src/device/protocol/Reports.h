@@ -97,5 +97,8 @@ std::vector<std::uint8_t> BuildOutputReport(std::span<const std::uint8_t> frame,
 // Encoders of input reports (the indicator's side), used by the virtual indicator.
 std::vector<std::uint8_t> EncodeConfigReport(const DeviceConfig& config);
 std::vector<std::uint8_t> EncodeMeasurementReport(const Measurement& measurement);
+// The same into a caller's bytes, for a stream that allocates nothing per report.
+void EncodeMeasurementReport(const Measurement& measurement,
+                             std::span<std::uint8_t, kMeasurementReportLength> out);
 
 }  // namespace kl::device

@@ -6,6 +6,7 @@
 // Replies of the indicator model and injected reports come before generated measurements.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -163,12 +164,15 @@ bool VirtualHidDevice::write(std::span<const std::uint8_t> report) {
   return writeOn(kAnyConnection, report);
 }
 
-std::optional<std::vector<std::uint8_t>> VirtualHidDevice::nextReportLocked() {
+std::optional<std::size_t> VirtualHidDevice::takeReportLocked(std::uint8_t* buffer,
+                                                              std::size_t capacity) {
   State& s = *state_;
   if (!s.pending.empty()) {
-    auto report = std::move(s.pending.front());
+    const std::vector<std::uint8_t> report = std::move(s.pending.front());
     s.pending.pop_front();
-    return report;
+    const auto n = std::min(report.size(), capacity);
+    if (n > 0) std::memcpy(buffer, report.data(), n);
+    return n;
   }
   if (!s.present) return std::nullopt;
   const double rate = options_.measurementsPerSecond;
@@ -181,8 +185,13 @@ std::optional<std::vector<std::uint8_t>> VirtualHidDevice::nextReportLocked() {
     s.nextMeasurement += period;
     if (now - s.nextMeasurement > period * kMaxStreamBacklogPeriods) s.nextMeasurement = now;
   }
+  // Built in place: a stream of a hundred reports a second allocates nothing for them.
   const double elapsed = std::chrono::duration<double>(now - s.streamStart).count();
-  return WithReportId(kIndicatorInputReportId, model_.measurementAt(elapsed));
+  std::array<std::uint8_t, 1 + device::kMeasurementReportLength> report{kIndicatorInputReportId};
+  device::EncodeMeasurementReport(model_.stepTo(elapsed), std::span(report).subspan<1>());
+  const auto n = std::min(report.size(), capacity);
+  if (n > 0) std::memcpy(buffer, report.data(), n);
+  return n;
 }
 
 int VirtualHidDevice::readOn(std::uint64_t connection, std::uint8_t* buffer, std::size_t capacity,
@@ -192,11 +201,9 @@ int VirtualHidDevice::readOn(std::uint64_t connection, std::uint8_t* buffer, std
   State& s = *state_;
   for (;;) {
     if (connection != kAnyConnection && connection != s.connection) return -1;
-    if (auto report = nextReportLocked()) {
+    if (const auto n = takeReportLocked(buffer, capacity)) {
       ++s.reportsRead;
-      const auto n = std::min(report->size(), capacity);
-      if (n > 0) std::memcpy(buffer, report->data(), n);
-      return static_cast<int>(n);
+      return static_cast<int>(*n);
     }
     if (!s.present) return -1;
     const auto now = Clock::now();

@@ -84,8 +84,9 @@ class VirtualHidDevice {
  private:
   struct State;
   static constexpr std::uint64_t kAnyConnection = ~std::uint64_t{0};
-  // Caller holds mutex_: the next report to hand out, or none yet.
-  std::optional<std::vector<std::uint8_t>> nextReportLocked();
+  // Caller holds mutex_: copies the next report to hand out (report ID first) into buffer,
+  // cut to capacity, and returns its length; nullopt when none is due yet.
+  std::optional<std::size_t> takeReportLocked(std::uint8_t* buffer, std::size_t capacity);
   void queueRepliesLocked();
 
   VirtualDeviceOptions options_;

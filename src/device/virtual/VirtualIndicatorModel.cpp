@@ -128,11 +128,19 @@ std::vector<std::uint8_t> VirtualIndicatorModel::takeReply() {
 }
 
 std::vector<std::uint8_t> VirtualIndicatorModel::measurementAt(double seconds) {
-  return measurementWithInput(seconds, SimulatedInput(seconds, config_.InputMode));
+  return EncodeMeasurementReport(stepTo(seconds));
 }
 
 std::vector<std::uint8_t> VirtualIndicatorModel::measurementWithInput(double seconds,
                                                                       float rawInput) {
+  return EncodeMeasurementReport(stepWithInput(seconds, rawInput));
+}
+
+const Measurement& VirtualIndicatorModel::stepTo(double seconds) {
+  return stepWithInput(seconds, SimulatedInput(seconds, config_.InputMode));
+}
+
+const Measurement& VirtualIndicatorModel::stepWithInput(double seconds, float rawInput) {
   const float value = ScaleToDisplay(rawInput, config_);
   pk1Above_ = StepThreshold(pk1Above_, value, config_.P1, config_.P3H);
   pk2Above_ = StepThreshold(pk2Above_, value, config_.P2, config_.P3H);
@@ -154,7 +162,7 @@ std::vector<std::uint8_t> VirtualIndicatorModel::measurementWithInput(double sec
     minMaxValid_ = true;
   }
   last_ = m;
-  return EncodeMeasurementReport(m);
+  return last_;
 }
 
 }  // namespace kl::device

@@ -35,6 +35,8 @@ class VirtualIndicatorModel {
   std::vector<std::uint8_t> measurementAt(double seconds);
   // The same with the unscaled input given (volts or milliamperes), for scripted signals.
   std::vector<std::uint8_t> measurementWithInput(double seconds, float rawInput);
+  // measurementAt without building the report: the measurement as decoded.
+  const Measurement& stepTo(double seconds);
 
   // The decoded form of the last measurement produced.
   const Measurement& lastMeasurement() const { return last_; }
@@ -43,6 +45,8 @@ class VirtualIndicatorModel {
   DeviceConfig config_;
   Measurement last_;
   bool minMaxValid_ = false;
+
+  const Measurement& stepWithInput(double seconds, float rawInput);
   // Threshold states of PK1 and PK2 before the relay mode is applied.
   bool pk1Above_ = false;
   bool pk2Above_ = false;
