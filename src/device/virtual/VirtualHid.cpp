@@ -40,6 +40,14 @@ std::vector<std::uint8_t> WithReportId(std::uint8_t reportId, std::span<const st
   return report;
 }
 
+// Copies a report into a reader's buffer, cut to its capacity as a hidraw read cuts it.
+std::size_t CopyCut(std::span<const std::uint8_t> report, std::uint8_t* buffer,
+                    std::size_t capacity) {
+  const auto n = std::min(report.size(), capacity);
+  if (n > 0) std::memcpy(buffer, report.data(), n);
+  return n;
+}
+
 }  // namespace
 
 struct VirtualHidDevice::State {
@@ -168,10 +176,8 @@ std::optional<std::size_t> VirtualHidDevice::takeReportLocked(std::uint8_t* buff
                                                               std::size_t capacity) {
   State& s = *state_;
   if (!s.pending.empty()) {
-    const std::vector<std::uint8_t> report = std::move(s.pending.front());
+    const auto n = CopyCut(s.pending.front(), buffer, capacity);
     s.pending.pop_front();
-    const auto n = std::min(report.size(), capacity);
-    if (n > 0) std::memcpy(buffer, report.data(), n);
     return n;
   }
   if (!s.present) return std::nullopt;
@@ -189,9 +195,7 @@ std::optional<std::size_t> VirtualHidDevice::takeReportLocked(std::uint8_t* buff
   const double elapsed = std::chrono::duration<double>(now - s.streamStart).count();
   std::array<std::uint8_t, 1 + device::kMeasurementReportLength> report{kIndicatorInputReportId};
   device::EncodeMeasurementReport(model_.stepTo(elapsed), std::span(report).subspan<1>());
-  const auto n = std::min(report.size(), capacity);
-  if (n > 0) std::memcpy(buffer, report.data(), n);
-  return n;
+  return CopyCut(report, buffer, capacity);
 }
 
 int VirtualHidDevice::readOn(std::uint64_t connection, std::uint8_t* buffer, std::size_t capacity,

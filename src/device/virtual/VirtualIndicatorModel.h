@@ -42,11 +42,11 @@ class VirtualIndicatorModel {
   const Measurement& lastMeasurement() const { return last_; }
 
  private:
+  const Measurement& stepWithInput(double seconds, float rawInput);
+
   DeviceConfig config_;
   Measurement last_;
   bool minMaxValid_ = false;
-
-  const Measurement& stepWithInput(double seconds, float rawInput);
   // Threshold states of PK1 and PK2 before the relay mode is applied.
   bool pk1Above_ = false;
   bool pk2Above_ = false;
