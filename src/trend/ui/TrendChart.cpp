@@ -252,8 +252,12 @@ void TrendChart::render(QPainter& p, const QSize& size) const {
     p.drawLine(QPointF(x, l.plot.top() + 1), QPointF(x, l.plot.bottom() - 1));
     p.setPen(Qt::black);
     p.drawLine(QPointF(x, l.timeAxis.top()), QPointF(x, l.timeAxis.top() + 3));
-    p.drawText(QRectF(x - 45, l.timeAxis.top() + 2, 90, kTimeAxisHeight - 2), Qt::AlignCenter,
-               timeText(static_cast<double>(t), timeTicks.step));
+    // Centred under its tick, but moved in where it would run off the chart's edge.
+    const QString label = timeText(static_cast<double>(t), timeTicks.step);
+    const double half = p.fontMetrics().horizontalAdvance(label) / 2.0 + 1;
+    const double centre = std::clamp(x, half, std::max(half, size.width() - half));
+    p.drawText(QRectF(centre - 45, l.timeAxis.top() + 2, 90, kTimeAxisHeight - 2), Qt::AlignCenter,
+               label);
   }
 
   p.save();
