@@ -332,6 +332,29 @@ TEST(ReportQueueBound, DropsTheOldestAndTellsTheNextReportHowManyWent) {
   EXPECT_EQ(channel->droppedCount(), 0u);
 }
 
+// The queue's slots keep their buffers from one report to the next: every report still arrives
+// with exactly its own bytes, whether longer or shorter than the one its slot held before.
+TEST(ReportQueueSlots, EachReportKeepsItsOwnLengthAndBytes) {
+  auto channel = ReportChannel::Create();
+  std::vector<std::vector<std::uint8_t>> received;
+  channel->setHandler([&](std::uint8_t, std::span<const std::uint8_t> data) {
+    received.emplace_back(data.begin(), data.end());
+  });
+  const std::vector<std::size_t> lengths = {64, 3, 0, 22, 1, 64, 2};
+  std::vector<std::vector<std::uint8_t>> sent;
+  for (int round = 0; round < 10; ++round) {  // later rounds come round to used slots
+    for (const std::size_t length : lengths) {
+      std::vector<std::uint8_t> bytes(length);
+      for (std::size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<std::uint8_t>(sent.size() + i);
+      channel->push(1, bytes);
+      sent.push_back(std::move(bytes));
+    }
+    channel->drain();
+  }
+  EXPECT_EQ(received, sent);
+}
+
 // A failed read is passed on behind the reports read before it, once, and only to a device
 // that is still subscribed.
 TEST_F(ReportDelivery, AFailedReadIsReportedOnceAfterTheQueuedReports) {

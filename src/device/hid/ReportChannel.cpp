@@ -104,23 +104,27 @@ void ReportChannel::setDeliveryDelay(std::chrono::steady_clock::duration delay) 
 }
 
 void ReportChannel::push(std::uint8_t reportId, std::span<const std::uint8_t> data) {
-  Report report{reportId,
-                std::vector<std::uint8_t>(data.begin(), data.end()),
-                {0, std::chrono::steady_clock::now(), std::chrono::system_clock::now()}};
+  const DeliveredReportInfo read{0, std::chrono::steady_clock::now(),
+                                 std::chrono::system_clock::now()};
   std::lock_guard lock(mutex_);
-  report.info.sequence = nextSequence_++;
+  DeliveredReportInfo carried;  // the loss of reports dropped just before this one
   while (queue_.size() >= kMaxQueuedReports) {
     const DeliveredReportInfo oldest = queue_.front().info;
-    queue_.pop_front();
+    queue_.popFront();
     ++dropped_;
     // The report behind the dropped one carries the loss on, so that the handler learns of it.
-    DeliveredReportInfo& next = queue_.empty() ? report.info : queue_.front().info;
+    DeliveredReportInfo& next = queue_.empty() ? carried : queue_.front().info;
     next.firstLostReadTime = oldest.lostBefore > 0 ? oldest.firstLostReadTime : oldest.readTime;
     next.lostBefore += oldest.lostBefore + 1;
   }
-  const auto readTime = report.info.readTime;
-  queue_.push_back(std::move(report));
-  if (readTime - queue_.front().info.readTime >= deliveryDelay_) postWakeLocked();
+  Report& report = queue_.pushSlot();
+  report.reportId = reportId;
+  report.data.assign(data.begin(), data.end());  // into the slot's buffer, kept from before
+  report.info = read;
+  report.info.sequence = nextSequence_++;
+  report.info.lostBefore = carried.lostBefore;
+  report.info.firstLostReadTime = carried.firstLostReadTime;
+  if (read.readTime - queue_.front().info.readTime >= deliveryDelay_) postWakeLocked();
 }
 
 void ReportChannel::flush() {
@@ -160,8 +164,8 @@ void ReportChannel::drain() {
     std::lock_guard lock(mutex_);
     wakePosted_ = false;
   }
+  Report report;  // its buffer goes back to the queue's slot with the next report's bytes
   while (generation_ == generation && handler_) {
-    Report report;
     {
       std::unique_lock lock(mutex_);
       if (queue_.empty()) {
@@ -171,8 +175,8 @@ void ReportChannel::drain() {
         if (const auto gone = goneHandler_) (*gone)();
         return;
       }
-      report = std::move(queue_.front());
-      queue_.pop_front();
+      std::swap(report, queue_.front());
+      queue_.popFront();
       // A handler may run a nested event loop (a modal dialog), which goes on delivering the
       // reports behind this one, in order, at the next wake-up. The reader's next push or
       // flush posts it (wakePosted_ was cleared above); only a reader that has ended needs

@@ -15,13 +15,15 @@
 // The reader hands over what waits also whenever a read finds nothing (flush), so a report
 // that ends a burst waits at most one read timeout.
 //
+// A report's bytes are copied into a slot of the queue that keeps its buffer, so a steady
+// stream allocates nothing per report.
+//
 // The queue is bounded: when the owner thread stalls, the oldest reports are dropped first
 // and the report that follows them carries how many were lost just before it. When the
 // reader finds the device gone it says so through the queue, behind the reports read before.
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "device/hid/HidLayer.h"
+#include "device/hid/RingQueue.h"
 
 class QObject;
 
@@ -107,8 +110,8 @@ class ReportChannel : public std::enable_shared_from_this<ReportChannel> {
       receiver_;  // owner thread; deleted late when a delivery is still on the stack
 
   mutable std::mutex mutex_;
-  std::deque<Report> queue_;  // guarded by mutex_
-  bool wakePosted_ = false;   // guarded by mutex_: a wake-up waits in the event queue
+  RingQueue<Report> queue_;  // guarded by mutex_
+  bool wakePosted_ = false;  // guarded by mutex_: a wake-up waits in the event queue
   std::chrono::steady_clock::duration deliveryDelay_{};  // guarded by mutex_
   std::uint64_t nextSequence_ = 0;                       // guarded by mutex_
   std::uint64_t dropped_ = 0;                            // guarded by mutex_
