@@ -6,11 +6,36 @@
 #include <QObject>
 #include <utility>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#define KL_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#include <sanitizer/tsan_interface.h>
+#define KL_TSAN 1
+#endif
+#endif
+
 namespace kl::hid {
 
 namespace {
 
 thread_local DeliveredReportInfo tCurrentReport;
+
+// The wake-up event is made on the reader thread and read on the owner thread; Qt's posted-
+// event queue orders the two with its own lock, which ThreadSanitizer cannot see in a Qt not
+// built for it. These tell it of that order (and are nothing in other builds).
+void PublishWake([[maybe_unused]] const QObject* receiver) {
+#ifdef KL_TSAN
+  __tsan_release(const_cast<QObject*>(receiver));
+#endif
+}
+
+void ReceiveWake([[maybe_unused]] const QObject* receiver) {
+#ifdef KL_TSAN
+  __tsan_acquire(const_cast<QObject*>(receiver));
+#endif
+}
 
 // Makes the report being handled visible to CurrentReportInfo(), also across nesting.
 class CurrentReportScope {
@@ -36,9 +61,9 @@ DeliveredReportInfo CurrentReportInfo() {
 // so that the channel never deletes it from inside one of its own events.
 //
 // The wake-up is a plain event that carries nothing (no queued call to look up and unpack):
-// the reader thread writes no memory that the owner thread reads before it takes the
-// channel's mutex (which the reader held while posting), so the hand-over is ordered by that
-// mutex alone.
+// apart from the event itself, which Qt's queue hands over under its own lock, the reader
+// thread writes no memory that the owner thread reads before it takes the channel's mutex
+// (which the reader held while posting), so the reports are handed over by that mutex alone.
 class ReportWakeReceiver : public QObject {
  public:
   static QEvent::Type WakeType() {
@@ -50,6 +75,7 @@ class ReportWakeReceiver : public QObject {
   int busy = 0;
 
   bool event(QEvent* e) override {
+    ReceiveWake(this);
     if (e->type() != WakeType()) return QObject::event(e);
     ++busy;
     struct Done {
@@ -95,7 +121,9 @@ void ReportChannel::setGoneHandler(std::function<void()> handler) {
 void ReportChannel::postWakeLocked() {
   if (wakePosted_) return;
   wakePosted_ = true;
-  QCoreApplication::postEvent(receiver_, new QEvent(ReportWakeReceiver::WakeType()));
+  auto* wake = new QEvent(ReportWakeReceiver::WakeType());
+  PublishWake(receiver_);
+  QCoreApplication::postEvent(receiver_, wake);
 }
 
 void ReportChannel::setDeliveryDelay(std::chrono::steady_clock::duration delay) {
