@@ -56,10 +56,13 @@ fi
 config_home=$home/.config
 
 # --- a virtual display, open to local clients of any user ----------------------------------
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -ac 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+# -noreset: by default the server resets when its last client leaves and drops a client that
+# is connecting just then, as the second run's program does right after the first one ends.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -ac -noreset 3>"$tmp/display" \
+  2>"$tmp/xvfb.err" &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+[ -s "$tmp/display" ] || fail "Xvfb did not start"
 export DISPLAY=:$(head -n1 "$tmp/display")
 
 # The program starts with a clean environment; sanitizer settings of the test run carry over.
