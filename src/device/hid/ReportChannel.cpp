@@ -132,27 +132,23 @@ void ReportChannel::setDeliveryDelay(std::chrono::steady_clock::duration delay) 
 }
 
 void ReportChannel::push(std::uint8_t reportId, std::span<const std::uint8_t> data) {
-  const DeliveredReportInfo read{0, std::chrono::steady_clock::now(),
-                                 std::chrono::system_clock::now()};
+  DeliveredReportInfo info{0, std::chrono::steady_clock::now(), std::chrono::system_clock::now()};
   std::lock_guard lock(mutex_);
-  DeliveredReportInfo carried;  // the loss of reports dropped just before this one
+  info.sequence = nextSequence_++;
   while (queue_.size() >= kMaxQueuedReports) {
     const DeliveredReportInfo oldest = queue_.front().info;
     queue_.popFront();
     ++dropped_;
     // The report behind the dropped one carries the loss on, so that the handler learns of it.
-    DeliveredReportInfo& next = queue_.empty() ? carried : queue_.front().info;
+    DeliveredReportInfo& next = queue_.empty() ? info : queue_.front().info;
     next.firstLostReadTime = oldest.lostBefore > 0 ? oldest.firstLostReadTime : oldest.readTime;
     next.lostBefore += oldest.lostBefore + 1;
   }
   Report& report = queue_.pushSlot();
   report.reportId = reportId;
   report.data.assign(data.begin(), data.end());  // into the slot's buffer, kept from before
-  report.info = read;
-  report.info.sequence = nextSequence_++;
-  report.info.lostBefore = carried.lostBefore;
-  report.info.firstLostReadTime = carried.firstLostReadTime;
-  if (read.readTime - queue_.front().info.readTime >= deliveryDelay_) postWakeLocked();
+  report.info = info;
+  if (info.readTime - queue_.front().info.readTime >= deliveryDelay_) postWakeLocked();
 }
 
 void ReportChannel::flush() {
