@@ -44,10 +44,6 @@ TEST(Kill, NoRecordedLineIsLostOnSigkill) {
   app.setWorkingDirectory(dir.path());
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
-  // Only used by a ThreadSanitizer build: Qt's own locking is invisible to the tool.
-  const QString tsan = env.value("TSAN_OPTIONS");
-  env.insert("TSAN_OPTIONS",
-             tsan + (tsan.isEmpty() ? "" : ":") + "suppressions=" KL_QT_TSAN_SUPPRESSIONS);
   app.setProcessEnvironment(env);
   app.setProcessChannelMode(QProcess::MergedChannels);
   app.start();

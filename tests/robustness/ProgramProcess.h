@@ -41,10 +41,6 @@ class PortableCopy {
     app.setWorkingDirectory(dir_.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    // Only used by a ThreadSanitizer build: Qt's own locking is invisible to the tool.
-    const QString tsan = env.value("TSAN_OPTIONS");
-    env.insert("TSAN_OPTIONS",
-               tsan + (tsan.isEmpty() ? "" : ":") + "suppressions=" KL_QT_TSAN_SUPPRESSIONS);
     if (adjust) adjust(env);
     app.setProcessEnvironment(env);
     // The test runner's own signal actions are not the user's: each starts at its default.

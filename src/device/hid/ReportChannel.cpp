@@ -75,8 +75,8 @@ class ReportWakeReceiver : public QObject {
   int busy = 0;
 
   bool event(QEvent* e) override {
-    ReceiveWake(this);
     if (e->type() != WakeType()) return QObject::event(e);
+    ReceiveWake(this);
     ++busy;
     struct Done {
       ReportWakeReceiver* r;
