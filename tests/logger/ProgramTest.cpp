@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <fstream>
 #include <string>
@@ -79,7 +81,11 @@ TEST_F(ProgramTest, HelpAndVersionNeedNoDisplay) {
 }
 
 TEST_F(ProgramTest, UsageErrorsExitWithTwoBeforeAnythingIsOpened) {
+  // A FIFO without a writer as the settings file: refused at once, never opened for reading.
+  ASSERT_EQ(::mkfifo(dir_.filePath("fifo.ini").toLocal8Bit().constData(), 0600), 0);
   const QStringList cases[] = {
+      {"--config", dir_.filePath("fifo.ini")},
+      {"--config", dir_.path()},
       {"--rate", "11"},
       {"--columns", "date,value"},
       {"--records", "0"},

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +28,8 @@
 #include "logger/core/Recorder.h"
 #include "logger/core/RecorderSettings.h"
 #include "shell/core/AppPaths.h"
-#include "shell/core/IniFile.h"
+#include "shell/core/CommandLine.h"
+#include "shell/core/DurableFile.h"
 #include "shell/core/TerminationSignals.h"
 
 namespace {
@@ -44,16 +44,9 @@ int UsageError(const std::string& line) {
   return kExitUsage;
 }
 
-// The settings file: the one named, which must be readable, or the window's config.ini
-// found by the window's rules (missing is fine: the defaults apply).
-std::optional<std::filesystem::path> SettingsFile(const LoggerOptions& options) {
-  if (options.configFile) {
-    const std::filesystem::path path(*options.configFile);
-    std::error_code ec;
-    std::ifstream probe(path);
-    if (!std::filesystem::is_regular_file(path, ec) || !probe) return std::nullopt;
-    return path;
-  }
+// The settings file: the one named, or the window's config.ini found by the window's rules.
+std::filesystem::path SettingsFile(const LoggerOptions& options) {
+  if (options.configFile) return std::filesystem::path(*options.configFile);
   return kl::shell::LocateConfigFile(
       QCoreApplication::applicationDirPath().toStdString(),
       QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
@@ -108,17 +101,20 @@ int Run(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   // The window's name, so that the window's config.ini is found in the same folder.
   QCoreApplication::setApplicationName(QStringLiteral("kl709r-pc"));
-  const auto settingsFile = SettingsFile(options);
-  if (!settingsFile) {
+  const std::filesystem::path settingsFile = SettingsFile(options);
+  const kl::logger::SettingsText settingsText =
+      kl::logger::ReadSettingsText(settingsFile, options.configFile.has_value());
+  if (settingsText.error) {
     return UsageError(std::string(kl::logger::kLoggerName) + ": cannot read the settings file '" +
-                      *options.configFile + "'");
+                      kl::shell::PrintableArgument(kl::shell::Utf8Path(settingsFile)) + "': " + *settingsText.error);
   }
   const QString point = QLocale::system().decimalPoint();
   kl::logger::RecorderSettings settings = kl::logger::DefaultSettings(point.toStdString());
-  kl::logger::ApplySettingsFile(settings, kl::shell::IniFile(*settingsFile));
+  kl::logger::ApplySettingsFile(settings, settingsText.content);
   kl::logger::ApplyOverrides(settings, options.overrides);
   const kl::logger::MqttSetup mqttSetup =
-      kl::logger::ReadMqttSetup(*settingsFile, options.mqtt, kl::publish::ProcessEnvironment);
+      kl::logger::ReadMqttSetup(settingsText.content, kl::shell::Utf8Path(settingsFile),
+                                options.mqtt, kl::publish::ProcessEnvironment);
 
   kl::shell::TerminationSignals termination;
   if (!termination.active()) {

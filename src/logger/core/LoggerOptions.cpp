@@ -50,7 +50,9 @@ OptionInfo MqttOption(std::string_view name, std::string_view key, std::string_v
             if (!error.empty()) return error;
             o.mqtt.emplace_back(key, std::string(v));
             return std::nullopt;
-          }};
+          },
+          OptionUse::Recording,
+          true};
 }
 
 Reason NonEmpty(std::string_view value) {
@@ -309,8 +311,10 @@ LoggerOptions ParseLoggerOptions(std::span<const std::string_view> args) {
     const std::string_view name = arg.substr(0, equals);
     const OptionInfo* info = arg.starts_with("--") ? FindOption(name) : nullptr;
     if (!info) {
+      // "--mqtt-password=..." is no option, but its value is still a secret: only the name.
+      const std::string_view shown = arg.starts_with('-') ? name : arg;
       return Failure((arg.starts_with('-') ? "unknown option '" : "unexpected argument '") +
-                     shell::PrintableArgument(arg) + "'");
+                     shell::PrintableArgument(shown) + "'");
     }
     std::string_view value;
     const bool inlineValue = equals != std::string_view::npos;
@@ -327,6 +331,7 @@ LoggerOptions ParseLoggerOptions(std::span<const std::string_view> args) {
       value = args[++i];
     }
     if (const Reason reason = info->apply(options, value)) {
+      if (info->secretValue) return Failure("invalid value for " + std::string(name) + ": " + *reason);
       return Failure("invalid value '" + shell::PrintableArgument(value) + "' for " +
                      std::string(name) + ": " + *reason);
     }

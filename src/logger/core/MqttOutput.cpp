@@ -6,28 +6,28 @@
 
 #include <chrono>
 
-#include "shell/core/DurableFile.h"
 
 namespace kl::logger {
 
-MqttSetup ReadMqttSetup(const std::filesystem::path& settingsFile,
+MqttSetup ReadMqttSetup(std::string_view settingsText, const std::string& settingsName,
                         const std::vector<std::pair<std::string_view, std::string>>& options,
                         const publish::EnvLookup& env) {
   MqttSetup setup;
-  const shell::FileBytes file = shell::ReadWholeFile(settingsFile);
-  publish::IniSettings fromFile = publish::ReadIniSettings(file.bytes);
+  publish::IniSettings fromFile = publish::ReadIniSettings(settingsText);
   setup.settings = std::move(fromFile.settings);
-  for (std::string& error : fromFile.errors) {
-    setup.warnings.push_back(settingsFile.string() + ": " + error);
-  }
+  for (std::string& error : fromFile.errors) setup.warnings.push_back(settingsName + ": " + error);
   for (const auto& [key, value] : options) publish::ApplySetting(setup.settings, key, value);
   if (!setup.settings.enabled()) return setup;
   std::string error;
-  setup.password = publish::ReadPassword(setup.settings, env, error);
+  std::string warning;
+  setup.password = publish::ReadPassword(setup.settings, env, error, &warning);
   if (!error.empty()) {
-    setup.warnings.push_back(error + "; not publishing");
+    // Nothing is queued either: without a password no record could ever be delivered by this
+    // run, and the log file holds them all.
+    setup.warnings.push_back("publishing is off for this run: " + error);
     return setup;
   }
+  if (!warning.empty()) setup.warnings.push_back(warning);
   setup.enabled = true;
   return setup;
 }

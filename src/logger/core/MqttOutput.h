@@ -31,7 +31,9 @@ struct MqttSetup {
   bool enabled = false;
   std::vector<std::string> warnings;
 };
-MqttSetup ReadMqttSetup(const std::filesystem::path& settingsFile,
+// settingsText: the settings file's text as ReadSettingsText gave it; settingsName names it in
+// warnings.
+MqttSetup ReadMqttSetup(std::string_view settingsText, const std::string& settingsName,
                         const std::vector<std::pair<std::string_view, std::string>>& options,
                         const publish::EnvLookup& env);
 
