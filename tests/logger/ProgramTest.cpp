@@ -3,6 +3,7 @@
 // opened, the end on each termination signal with whole lines, the stop conditions, and the
 // profile operations with their exit codes.
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -182,8 +183,16 @@ TEST_F(ProgramTest, ProfileFailuresExitWithOneAndOneClearLine) {
       {{"--load-profile", bad}, "line 2, key P1: \"x\" is not a number"},
       {{"--load-profile", range}, "key LED: 10 is outside the indicator's range 0 ... 9; nothing"},
       {{"--compare-profile", dir_.filePath("missing.ini")}, "missing.ini"},
-      {{"--save-profile", dir_.filePath("no/folder/p.ini")}, "unable to write to"},
+      {{"--save-profile", dir_.filePath("no/folder/p.ini")},
+       "unable to write to " + dir_.filePath("no/folder/p.ini").toStdString() +
+           ": No such file or directory"},
+      {{"--save-profile", dir_.filePath("shared/p.ini")}, "symbolic link"},
   };
+  // A link in a sticky, world-writable folder, as another user could plant it in /tmp.
+  QDir(dir_.path()).mkdir("shared");
+  ASSERT_EQ(::chmod(dir_.filePath("shared").toLocal8Bit().constData(), 01777), 0);
+  std::ofstream(dir_.filePath("private.txt").toStdString()) << "private\n";
+  ASSERT_TRUE(QFile::link(dir_.filePath("private.txt"), dir_.filePath("shared/p.ini")));
   for (const auto& c : cases) {
     start(QStringList{"--demo"} + c.args);
     ASSERT_TRUE(ended());
@@ -194,6 +203,7 @@ TEST_F(ProgramTest, ProfileFailuresExitWithOneAndOneClearLine) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(process_.readAllStandardOutput(), "");
   }
+  EXPECT_EQ(ReadAll(dir_.filePath("private.txt")), "private\n");
 }
 
 TEST_F(ProgramTest, ProfileUsageErrorsExitWithTwoBeforeAnythingIsOpened) {

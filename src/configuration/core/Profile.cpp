@@ -5,6 +5,8 @@
 #include "configuration/core/Profile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -315,17 +317,30 @@ std::string ProfileText(const Values& values, std::string_view firmware, std::st
   return text;
 }
 
-bool WriteProfileFile(const std::filesystem::path& file, std::string_view text) {
+bool WriteProfileFile(const std::filesystem::path& file, std::string_view text,
+                      std::string* reason) {
+  const auto fail = [reason](std::string why) {
+    if (reason) *reason = std::move(why);
+    return false;
+  };
+  const std::optional<std::filesystem::path> target = shell::WriteTarget(file);
+  if (!target) {
+    return fail("a symbolic link that another user owns or could have planted is not followed");
+  }
   // Only a regular file (or a new one) is written: a device or a FIFO would be replaced by a
   // file (/dev/null, for one, when run as root).
   std::error_code ec;
-  const std::filesystem::file_type type = std::filesystem::status(file, ec).type();
+  const std::filesystem::file_type type = std::filesystem::status(*target, ec).type();
   if (type != std::filesystem::file_type::not_found &&
       type != std::filesystem::file_type::regular) {
-    return false;
+    return fail("not a regular file");
   }
-  const shell::FileBytes old = shell::ReadWholeFile(file);
-  return shell::ReplaceFileContent(file, text, old.bytes) != shell::ReplaceOutcome::Failed;
+  const shell::FileBytes old = shell::ReadWholeFile(*target);
+  errno = 0;
+  if (shell::ReplaceFileContent(*target, text, old.bytes) != shell::ReplaceOutcome::Failed) {
+    return true;
+  }
+  return fail(errno != 0 ? std::strerror(errno) : "the system gave no reason");
 }
 
 std::string FirmwareText(std::int8_t versionHundredths) {
