@@ -129,10 +129,11 @@ TEST_F(LoggerPublish, RecordsArriveAsTheCsvFileHasThem) {
     EXPECT_EQ(JsonField(json, "time").substr(0, 23), IsoFromCsv(csv[0], csv[1])) << json;
     EXPECT_EQ(JsonField(json, "pk1"), csv[4] == "HI" ? "true" : "false") << json;
     EXPECT_EQ(JsonField(json, "pk2"), csv[5] == "HI" ? "true" : "false") << json;
-    // The CSV rounds to the indicator's decimals; the JSON holds the measured float.
+    // The value as the CSV line writes it; the measured float beside it.
+    EXPECT_EQ(JsonField(json, "value"), csv[3]) << json << " / " << lines[i];
     const std::size_t point = csv[3].find('.');
     const int decimals = point == std::string::npos ? 0 : int(csv[3].size() - point - 1);
-    EXPECT_NEAR(std::stod(JsonField(json, "value")), std::stod(csv[3]),
+    EXPECT_NEAR(std::stod(JsonField(json, "exact")), std::stod(csv[3]),
                 0.5 * std::pow(10.0, -decimals) + 1e-6)
         << json << " / " << lines[i];
   }

@@ -78,6 +78,7 @@ void MqttOutput::measurementReceived(const device::Measurement& measurement) {
 }
 
 void MqttOutput::recordWritten(const acquisition::LocalTimestamp& when, std::int32_t number,
+                               const std::string& valueText,
                                const device::Measurement& measurement) {
   if (!publisher_) return;
   const device::IoStatus io = measurement.io;
@@ -85,7 +86,7 @@ void MqttOutput::recordWritten(const acquisition::LocalTimestamp& when, std::int
       publish::RecordMessage{publish::WallTimeOfLocal(when.year, when.month, when.day, when.hour,
                                                       when.minute, when.second, when.millisecond),
                              number, measurement.sample.Value, (io & device::kIoRelay1) != 0,
-                             (io & device::kIoRelay2) != 0});
+                             (io & device::kIoRelay2) != 0, valueText});
 }
 
 void MqttOutput::startPublisher(const std::string& deviceId) {

@@ -62,6 +62,7 @@ class MqttOutput : public QObject, public RecordObserver {
   void configurationReceived(const device::DeviceConfig& config) override;
   void measurementReceived(const device::Measurement& measurement) override;
   void recordWritten(const acquisition::LocalTimestamp& when, std::int32_t number,
+                     const std::string& valueText,
                      const device::Measurement& measurement) override;
 
  private:

@@ -147,7 +147,8 @@ void Recorder::measurementReceived(const device::Measurement& m) {
   if (observer_) observer_->measurementReceived(m);
   const auto outcome = session_.onMeasurement(in, content, settings_.fileName);
   if (outcome.written && observer_) {
-    observer_->recordWritten(session_.lastRecordTime(), session_.recordsCounted(), m);
+    observer_->recordWritten(session_.lastRecordTime(), session_.recordsCounted(),
+                             configuration::FormatValue(m.sample.Value, decimalPlaces_, "."), m);
   }
   if (!outcome.recorded) return;
   if (outcome.written) lastRecorded_ = RecordedValue{m.sample.Value, decimalPlaces_};

@@ -28,8 +28,10 @@ class RecordObserver {
   virtual void indicatorConnected(const hid::HidDeviceInfo& /*device*/) {}
   virtual void configurationReceived(const device::DeviceConfig& /*config*/) {}
   virtual void measurementReceived(const device::Measurement& /*measurement*/) {}
-  // A record reached the log file: its time and number as the file shows them.
+  // A record reached the log file: its time, number and value as the file shows them (the
+  // value with "." as its decimal separator, whatever the file's).
   virtual void recordWritten(const acquisition::LocalTimestamp& /*when*/, std::int32_t /*number*/,
+                             const std::string& /*valueText*/,
                              const device::Measurement& /*measurement*/) {}
 };
 
