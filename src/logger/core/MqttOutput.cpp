@@ -71,10 +71,10 @@ void MqttOutput::configurationReceived(const device::DeviceConfig& config) {
   if (publisher_) publisher_->publishConfig(config);
 }
 
-void MqttOutput::measurementReceived(const device::Measurement& measurement) {
+void MqttOutput::measurementReceived(const device::Measurement& measurement,
+                                     std::chrono::system_clock::time_point readAt) {
   if (!publisher_) return;
-  publisher_->publishLive(
-      publish::LiveMessage{publish::WallTimeOf(std::chrono::system_clock::now()), measurement});
+  publisher_->publishLive(publish::LiveMessage{publish::WallTimeOf(readAt), measurement, readAt});
 }
 
 void MqttOutput::recordWritten(const acquisition::LocalTimestamp& when, std::int32_t number,

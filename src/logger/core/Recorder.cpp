@@ -144,7 +144,10 @@ void Recorder::measurementReceived(const device::Measurement& m) {
   acquisition::RecordContent content{settings_.columns, m.sample.Value, decimalPlaces_,
                                      settings_.decimalSeparator, m.io};
   content.measuredAt = hid::CurrentReportInfo().receivedAt;
-  if (observer_) observer_->measurementReceived(m);
+  if (content.measuredAt == std::chrono::system_clock::time_point{}) {
+    content.measuredAt = std::chrono::system_clock::now();  // not from a reader (tests)
+  }
+  if (observer_) observer_->measurementReceived(m, content.measuredAt);
   const auto outcome = session_.onMeasurement(in, content, settings_.fileName);
   if (outcome.written && observer_) {
     observer_->recordWritten(session_.lastRecordTime(), session_.recordsCounted(),

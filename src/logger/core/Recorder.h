@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,7 +28,9 @@ class RecordObserver {
   virtual ~RecordObserver() = default;
   virtual void indicatorConnected(const hid::HidDeviceInfo& /*device*/) {}
   virtual void configurationReceived(const device::DeviceConfig& /*config*/) {}
-  virtual void measurementReceived(const device::Measurement& /*measurement*/) {}
+  // readAt: when the measurement's report was read.
+  virtual void measurementReceived(const device::Measurement& /*measurement*/,
+                                   std::chrono::system_clock::time_point /*readAt*/) {}
   // A record reached the log file: its time, number and value as the file shows them (the
   // value with "." as its decimal separator, whatever the file's).
   virtual void recordWritten(const acquisition::LocalTimestamp& /*when*/, std::int32_t /*number*/,

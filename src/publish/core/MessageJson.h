@@ -55,8 +55,10 @@ struct RecordMessage {
 bool IsJsonNumber(std::string_view text);
 
 struct LiveMessage {
-  WallTime time;
+  WallTime time;  // when the measurement's report was read
   device::Measurement measurement;
+  // The same moment, for the live interval; unset: when the message is handed over.
+  std::chrono::system_clock::time_point readAt{};
 };
 
 struct StatusDetails {
