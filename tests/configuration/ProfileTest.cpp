@@ -139,7 +139,7 @@ TEST(ProfileRanges, ValuesTheIndicatorDoesNotTakeAreMarkedAndNotWritable) {
       {"P1", "P1=1e39", "1e39 is outside"},
       {"P1", "P1=nan", "nan is outside"},
       {"P3H", "P3H=-inf", "-inf is outside"},
-      {"BAUD", "BAUD=19201", "19201 is outside the indicator's range one of 9600, 19200,"},
+      {"BAUD", "BAUD=19201", "19201 is not a rate the indicator takes (9600, 19200, 38400, 57600 or 115200)"},
       {"BAUD", "BAUD=1", "1 is outside"},
       {"LED", "LED=-1", "-1 is outside the indicator's range 0 ... 9"},
       {"DP", "DP=5", "5 is outside the indicator's range 0 ... 4"},

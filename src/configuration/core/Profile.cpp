@@ -54,13 +54,19 @@ FloatRead ParseFloat(std::string_view text, float& value) {
   return FloatRead::Ok;
 }
 
-std::string RangeText(const ParameterInfo& info) {
+// "is outside the indicator's range 0 ... 9"; for the baud rate, a list of its values:
+// "is not a rate the indicator takes (9600, 19200, 38400, 57600 or 115200)".
+std::string OutOfRangeText(const ParameterInfo& info) {
   if (info.parameter == Parameter::Baud) {
     std::string list;
-    for (const int rate : kBaudRates) list += (list.empty() ? "" : ", ") + std::to_string(rate);
-    return "one of " + list;
+    for (std::size_t i = 0; i < kBaudRates.size(); ++i) {
+      if (i > 0) list += i + 1 == kBaudRates.size() ? " or " : ", ";
+      list += std::to_string(kBaudRates[i]);
+    }
+    return "is not a rate the indicator takes (" + list + ")";
   }
-  return ValueText(info.parameter, info.min) + " ... " + ValueText(info.parameter, info.max);
+  return "is outside the indicator's range " + ValueText(info.parameter, info.min) + " ... " +
+         ValueText(info.parameter, info.max);
 }
 
 // One value of the file into `value`; a problem when it is not a number of the right kind or
@@ -237,7 +243,7 @@ std::string Describe(const ProfileProblem& problem) {
     case Kind::OutOfRange:
       for (const ParameterInfo& info : kParameters) {
         if (problem.key == info.key) {
-          return place + problem.value + " is outside the indicator's range " + RangeText(info);
+          return place + problem.value + " " + OutOfRangeText(info);
         }
       }
       return place + problem.value + " is outside the indicator's range";

@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+#include "logger/core/StatusText.h"
+
 
 namespace kl::logger {
 
@@ -115,7 +117,8 @@ void MqttOutput::stopPublisher(std::chrono::milliseconds drainFor) {
   const std::string prefix = publisher_->topicPrefix();
   publisher_.reset();
   tell(stats.dropped > 0 || stats.queued > 0,
-       std::to_string(stats.confirmed) + " records confirmed by the broker under " + prefix + ", " +
+       CountOfRecords(static_cast<std::int64_t>(stats.confirmed)) + " confirmed by the broker under " +
+           prefix + ", " +
            std::to_string(stats.dropped) + " dropped from the full queue, " +
            std::to_string(stats.queued) + " not sent" +
            (stats.queued > 0 ? " (they are in the log file)" : ""));

@@ -3,6 +3,12 @@
 // The headless recorder: follows the indicator through the link the window uses, records every
 // measurement report through the same recording session, closes the log file on the window's
 // rhythm (every 5.1 s while records flow), and tells what happens as events. Qt Core only.
+//
+// Unlike the window, which must show values at once, the recorder starts recording only when
+// the indicator's first configuration report has told its decimal places, so that no record
+// carries other decimals than the rest of the file. An indicator that does not report its
+// configuration within kConfigurationWait is recorded all the same, with a warning, with 3
+// decimal places until a report comes (as the window does).
 
 #include <QObject>
 #include <QTimer>
@@ -42,6 +48,8 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
   Q_OBJECT
 
  public:
+  static constexpr std::chrono::milliseconds kConfigurationWait{3000};
+
   // warning: something the user must act on (the file cannot be written, the indicator
   // cannot be opened); shown also with --quiet.
   using EventSink = std::function<void(bool warning, const std::string& text)>;
@@ -88,11 +96,15 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
   void emitEvent(bool warning, const std::string& text);
   void fileOutcome(const acquisition::RecordingSession::Outcome& outcome);
   void followFileState();
+  bool mayRecord() const { return configurationKnown_ || configurationWaitOver_; }
 
   RecorderSettings settings_;
   acquisition::RecordingSession session_;
   device::IndicatorLink link_;
   QTimer closePulse_;
+  QTimer configurationWait_;  // runs from the first connection until a configuration report
+  bool configurationKnown_ = false;
+  bool configurationWaitOver_ = false;
   EventSink sink_;
   RecordObserver* observer_ = nullptr;
   RecorderStatus status_;  // all but lastValue, which status() fills in from lastRecorded_
