@@ -104,6 +104,42 @@ TEST_F(ProgramTest, UsageErrorsExitWithTwoBeforeAnythingIsOpened) {
   }
 }
 
+// The service's shipped log.ini, as shipped and with its [MQTT] lines uncommented as the README
+// says: no setting is refused or unknown (its commented lines are comments).
+TEST_F(ProgramTest, TheShippedServiceSettingsStartWithoutAWarning) {
+  std::string shipped = ReadAll(QStringLiteral(KL_SHIPPED_LOG_INI));
+  ASSERT_NE(shipped.find("FileName=/var/lib/kl709r-pc/data.csv"), std::string::npos);
+  shipped.replace(shipped.find("/var/lib/kl709r-pc/data.csv"), 27, log().toStdString());
+  std::ofstream(dir_.filePath("pw").toStdString()) << "secret\n";
+  ::chmod(dir_.filePath("pw").toLocal8Bit().constData(), 0600);
+  std::string uncommented = shipped;
+  for (const char* key : {"URL=", "CaFile=", "User=", "PasswordFile=", "DeviceId="}) {
+    const std::size_t at = uncommented.find(std::string(";") + key);
+    ASSERT_NE(at, std::string::npos) << key;
+    uncommented.erase(at, 1);
+  }
+  // Reachable names only: a broker nobody answers at, files that exist.
+  const auto set = [&](const std::string& key, const std::string& value) {
+    const std::size_t at = uncommented.find("\n" + key) + 1;
+    uncommented.replace(at, uncommented.find_first_of("\r\n", at) - at, key + value);
+  };
+  set("URL=", "mqtt://127.0.0.1:1");
+  set("CaFile=", KL_SHIPPED_LOG_INI);
+  set("PasswordFile=", dir_.filePath("pw").toStdString());
+  for (const std::string& text : {shipped, uncommented}) {
+    std::ofstream(dir_.filePath("log.ini").toStdString(), std::ios::binary) << text;
+    QFile::remove(log());
+    start({"--demo", "--config", dir_.filePath("log.ini"), "--records", "3"});
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(process_.exitCode(), 0);
+    const std::string err = errors();
+    EXPECT_EQ(err.find("log.ini:"), std::string::npos) << err;
+    EXPECT_EQ(err.find("unknown setting"), std::string::npos) << err;
+    if (text == shipped) EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+    EXPECT_EQ(Lines(ReadAll(log())).size(), 3u);
+  }
+}
+
 TEST_F(ProgramTest, EachTerminationSignalEndsCleanlyWithWholeLines) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     QFile::remove(log());
