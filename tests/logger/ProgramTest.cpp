@@ -135,7 +135,9 @@ TEST_F(ProgramTest, TheShippedServiceSettingsStartWithoutAWarning) {
     const std::string err = errors();
     EXPECT_EQ(err.find("log.ini:"), std::string::npos) << err;
     EXPECT_EQ(err.find("unknown setting"), std::string::npos) << err;
-    if (text == shipped) EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+    if (text == shipped) {
+      EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+    }
     EXPECT_EQ(Lines(ReadAll(log())).size(), 3u);
   }
 }

@@ -323,8 +323,10 @@ TEST(PublisherBroker, TlsWithTheConfiguredCa) {
   refused.publishRecord(Record(1));
   ASSERT_TRUE(WaitUntil([&] { return reports.count("cannot connect") == 1; }));
   EXPECT_FALSE(refused.stats().connected);
-  // The reason ("certificate verify failed") follows when libmosquitto logged it.
-  EXPECT_EQ(reports.count("TLS error"), 1) << reports.lines.front();
+  // The first line says why.
+  std::lock_guard lock(reports.mutex);
+  EXPECT_NE(reports.lines.front().find("certificate verify failed"), std::string::npos)
+      << reports.lines.front();
 }
 
 TEST(PublisherBroker, AWrongPasswordIsReportedOnceWhileRetrying) {
