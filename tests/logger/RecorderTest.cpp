@@ -115,8 +115,7 @@ TEST_F(RecorderTest, TheStopLineCountsRecordsInEnglish) {
   recorder_->setRecordLimit(1);
   send(1);
   ASSERT_TRUE(WaitUntil([&] { return finished_; }));
-  EXPECT_EQ(eventsContaining("stopped (1 record reached), 1 record written"), 1)
-      << events_.back();
+  EXPECT_EQ(eventsContaining("stopped (1 record reached), 1 record written"), 1) << events_.back();
 }
 
 TEST_F(RecorderTest, AnUnwritableLogFileIsReportedOnceAndTriedAgainAtEveryRecord) {

@@ -251,8 +251,8 @@ TEST_F(LoggerPublish, AWrongPasswordIsOneWarningAndRecordingGoesOn) {
 TEST_F(LoggerPublish, PasswordFileProblemsAreToldOnce) {
   TestBroker broker(folder_.path());
   broker.start();
-  start({"--records", "20", "--mqtt", broker.url(), "--mqtt-user", "meter",
-         "--mqtt-password-file", folder_.path().string()});
+  start({"--records", "20", "--mqtt", broker.url(), "--mqtt-user", "meter", "--mqtt-password-file",
+         folder_.path().string()});
   ASSERT_EQ(finish(), 0) << output();
   EXPECT_EQ(csvLines(), 20u);
   std::size_t off = 0;
@@ -266,8 +266,8 @@ TEST_F(LoggerPublish, PasswordFileProblemsAreToldOnce) {
   ::chmod(folder_.file("open.pw").c_str(), 0644);
   std::filesystem::remove(csv());
   std::filesystem::remove(folder_.file("logger.out"));
-  start({"--records", "20", "--mqtt", broker.url(), "--mqtt-user", "meter",
-         "--mqtt-password-file", folder_.file("open.pw").string()});
+  start({"--records", "20", "--mqtt", broker.url(), "--mqtt-user", "meter", "--mqtt-password-file",
+         folder_.file("open.pw").string()});
   ASSERT_EQ(finish(), 0) << output();
   std::size_t warned = 0;
   for (const std::string& line : Lines(output())) {

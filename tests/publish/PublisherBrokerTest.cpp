@@ -51,8 +51,8 @@ BrokerOptions WithUser(const std::string& user, const std::string& password) {
 const WallTime kTime{2026, 3, 5, 9, 5, 7, 42, 60};
 
 RecordMessage Record(std::int64_t number) {
-  return RecordMessage{kTime, number, 0.5f * static_cast<float>(number), number % 2 == 1, false,
-                       ""};
+  return RecordMessage{kTime,           number, 0.5f * static_cast<float>(number),
+                       number % 2 == 1, false,  ""};
 }
 
 // Collects the publisher's report lines.
@@ -125,8 +125,9 @@ TEST(PublisherBroker, PublishesRecordsLiveConfigAndStatusOnTheirTopics) {
   ASSERT_TRUE(subscriber.waitFor(CountOn("kl709r/dev1/record", 300)));
   const auto records = subscriber.payloads("kl709r/dev1/record");
   ExpectAllInOrder(RecordNumbers(records), 1, 300);
-  EXPECT_EQ(records[11], R"({"time":"2026-03-05T09:05:07.042+01:00","record":12,"value":6,"exact":6,)"
-                         R"("pk1":false,"pk2":false})");
+  EXPECT_EQ(records[11],
+            R"({"time":"2026-03-05T09:05:07.042+01:00","record":12,"value":6,"exact":6,)"
+            R"("pk1":false,"pk2":false})");
   ASSERT_TRUE(subscriber.waitFor(CountOn("kl709r/dev1/live", 1)));
   EXPECT_NE(subscriber.payloads("kl709r/dev1/live")[0].find(R"("value":1.25,)"), std::string::npos);
 

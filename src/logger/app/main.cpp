@@ -106,7 +106,8 @@ int Run(int argc, char* argv[]) {
       kl::logger::ReadSettingsText(settingsFile, options.configFile.has_value());
   if (settingsText.error) {
     return UsageError(std::string(kl::logger::kLoggerName) + ": cannot read the settings file '" +
-                      kl::shell::PrintableArgument(kl::shell::Utf8Path(settingsFile)) + "': " + *settingsText.error);
+                      kl::shell::PrintableArgument(kl::shell::Utf8Path(settingsFile)) +
+                      "': " + *settingsText.error);
   }
   const QString point = QLocale::system().decimalPoint();
   kl::logger::RecorderSettings settings = kl::logger::DefaultSettings(point.toStdString());

@@ -43,7 +43,10 @@ std::optional<bool> ParseSwitch(std::string_view text) {
 // An MQTT option sets one key of [MQTT]; the value is checked by the settings' own rule.
 OptionInfo MqttOption(std::string_view name, std::string_view key, std::string_view valueName,
                       std::string_view help) {
-  return {name, ValueKind::Required, valueName, help,
+  return {name,
+          ValueKind::Required,
+          valueName,
+          help,
           [key](LoggerOptions& o, std::string_view v) -> Reason {
             publish::Settings scratch;
             std::string error = publish::ApplySetting(scratch, key, v);
@@ -331,7 +334,8 @@ LoggerOptions ParseLoggerOptions(std::span<const std::string_view> args) {
       value = args[++i];
     }
     if (const Reason reason = info->apply(options, value)) {
-      if (info->secretValue) return Failure("invalid value for " + std::string(name) + ": " + *reason);
+      if (info->secretValue)
+        return Failure("invalid value for " + std::string(name) + ": " + *reason);
       return Failure("invalid value '" + shell::PrintableArgument(value) + "' for " +
                      std::string(name) + ": " + *reason);
     }

@@ -8,7 +8,6 @@
 
 #include "logger/core/StatusText.h"
 
-
 namespace kl::logger {
 
 MqttSetup ReadMqttSetup(std::string_view settingsText, const std::string& settingsName,
@@ -117,10 +116,9 @@ void MqttOutput::stopPublisher(std::chrono::milliseconds drainFor) {
   const std::string prefix = publisher_->topicPrefix();
   publisher_.reset();
   tell(stats.dropped > 0 || stats.queued > 0,
-       CountOfRecords(static_cast<std::int64_t>(stats.confirmed)) + " confirmed by the broker under " +
-           prefix + ", " +
-           std::to_string(stats.dropped) + " dropped from the full queue, " +
-           std::to_string(stats.queued) + " not sent" +
+       CountOfRecords(static_cast<std::int64_t>(stats.confirmed)) +
+           " confirmed by the broker under " + prefix + ", " + std::to_string(stats.dropped) +
+           " dropped from the full queue, " + std::to_string(stats.queued) + " not sent" +
            (stats.queued > 0 ? " (they are in the log file)" : ""));
 }
 

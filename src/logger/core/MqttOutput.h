@@ -63,8 +63,7 @@ class MqttOutput : public QObject, public RecordObserver {
   void measurementReceived(const device::Measurement& measurement,
                            std::chrono::system_clock::time_point readAt) override;
   void recordWritten(const acquisition::LocalTimestamp& when, std::int32_t number,
-                     const std::string& valueText,
-                     const device::Measurement& measurement) override;
+                     const std::string& valueText, const device::Measurement& measurement) override;
 
  private:
   void startPublisher(const std::string& deviceId);

@@ -84,8 +84,8 @@ void Recorder::stop(const std::string& reason) {
   closePulse_.stop();
   configurationWait_.stop();
   session_.closeFile();
-  emitEvent(false, "stopped (" + reason + "), " + CountOfRecords(status_.recordsWritten) +
-                       " written");
+  emitEvent(false,
+            "stopped (" + reason + "), " + CountOfRecords(status_.recordsWritten) + " written");
   // The devices are released from the event loop: stop() may run inside a report's handler.
   QMetaObject::invokeMethod(
       this,

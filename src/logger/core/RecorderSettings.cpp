@@ -80,8 +80,8 @@ SettingsText ReadSettingsText(const std::filesystem::path& file, bool named) {
     return result;
   }
   result.error = bytes.status == shell::FileBytes::Status::Missing ? std::strerror(ENOENT)
-                 : bytes.code != 0 ? std::strerror(bytes.code)
-                                   : "not a regular file";
+                 : bytes.code != 0                                 ? std::strerror(bytes.code)
+                                                                   : "not a regular file";
   return result;
 }
 

@@ -26,8 +26,7 @@ std::string FormatStatusLine(const RecorderStatus& s) {
       line = s.firmware.empty() ? "connected" : "connected, firmware " + s.firmware;
       break;
   }
-  line +=
-      " | " + CountOfRecords(s.recordsWritten);
+  line += " | " + CountOfRecords(s.recordsWritten);
   if (s.fileFailing) line += " (file not writable)";
   line += " | " + RateText(s.rateIndex, s.din1Trigger);
   line += " | last " + s.lastValue.value_or("-");

@@ -64,8 +64,8 @@ std::string ApplyInteger(std::string_view key, std::string_view value, long long
   const std::optional<int> number = shell::IniParseInteger(value);
   if (!number || *number < low || *number > high) {
     // The value itself is not repeated: whatever was typed in its place may be a secret.
-    return Quoted(key) + ": not a whole number from " +
-           std::to_string(low) + " to " + std::to_string(high);
+    return Quoted(key) + ": not a whole number from " + std::to_string(low) + " to " +
+           std::to_string(high);
   }
   set(*number);
   return {};

@@ -2,8 +2,8 @@
 // Windows: CreateFileW with UTF-16 names, WriteFile, FlushFileBuffers, and ReplaceFileW (which
 // keeps the old file's attributes and security) or MoveFileExW for a file that is new.
 
-#include <cerrno>
 #include <windows.h>
+#include <cerrno>
 
 #include <algorithm>
 #include <atomic>
