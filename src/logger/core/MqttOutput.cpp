@@ -16,7 +16,10 @@ MqttSetup ReadMqttSetup(std::string_view settingsText, const std::string& settin
   MqttSetup setup;
   publish::IniSettings fromFile = publish::ReadIniSettings(settingsText);
   setup.settings = std::move(fromFile.settings);
-  for (std::string& error : fromFile.errors) setup.warnings.push_back(settingsName + ": " + error);
+  for (std::string& error : fromFile.errors) {
+    error.insert(0, settingsName + ": ");
+    setup.warnings.push_back(std::move(error));
+  }
   for (const auto& [key, value] : options) publish::ApplySetting(setup.settings, key, value);
   if (!setup.settings.enabled()) return setup;
   std::string error;
