@@ -3,15 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <sstream>
 #include <string>
 
 #include "acquisition/core/LogRecord.h"
+#include "trend/core/AxisTicks.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace kl::trend {
 namespace {
@@ -184,6 +193,60 @@ TEST_F(RecordedFileTest, EmptyAndMissingFiles) {
   EXPECT_NE(missing.error, "");
   EXPECT_TRUE(store.empty());
 }
+
+// Records alternating between the earliest and the latest date a line may carry: the
+// first step forward is kept, every step back beyond the offset's bound is drawn at the
+// time before it, so no time runs away, memory stays within the budget, and the axis of
+// the whole span still gets a handful of ticks.
+TEST_F(RecordedFileTest, DatesJumpingAcrossMillenniaNeitherRunAwayNorGrow) {
+  std::string bytes;
+  for (int i = 0; i < 60'000; ++i) {
+    bytes += i % 2 == 0 ? "1-1-1900;0:0:0:0;" : "31-12-9999;23:59:59:999;";
+    bytes += std::to_string(i % 7) + ";\n";
+  }
+  HistoryStore store;
+  const ReadResult result = ReadRecordedFile(Write(bytes), store, {});
+  ASSERT_EQ(result.records, 60'000u);
+#ifndef _WIN32  // Windows' mktime takes no year before 1970 nor after 3000
+  const TimeMs first = LocalMs({1900, 1, 1, 0, 0, 0, 0});
+  const TimeMs last = LocalMs({9999, 12, 31, 23, 59, 59, 999});
+  EXPECT_EQ(store.at(0).time, first);
+  EXPECT_EQ(store.at(1).time, last);
+  EXPECT_EQ(store.lastTime(), last);
+#endif
+  for (std::uint64_t i = 1; i < store.size(); ++i)
+    ASSERT_GE(store.at(i).time, store.at(i - 1).time);
+  EXPECT_LE(store.memoryBytes(), store.budgetBytes());
+  const TimeTicks ticks = NiceTimeTicks(static_cast<double>(store.firstTime()),
+                                        static_cast<double>(store.lastTime()), 6, 0);
+  EXPECT_GE(ticks.times.size(), 2u);
+  EXPECT_LE(ticks.times.size(), 7u);
+}
+
+#ifndef _WIN32
+// A FIFO without a writer, a folder and a character device are refused at once (opening
+// the FIFO for reading would wait for a writer).
+TEST_F(RecordedFileTest, OnlyRegularFilesAreReadAndNothingElseBlocks) {
+  const std::string fifo = (dir_ / "pipe.csv").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, dir_.string(), std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    auto reading = std::async(std::launch::async, [path] {
+      HistoryStore store;
+      return ReadRecordedFile(path, store, {});
+    });
+    if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets it go
+      reading.wait();
+      if (writer >= 0) ::close(writer);
+      FAIL() << "the reader blocked";
+    }
+    const ReadResult result = reading.get();
+    EXPECT_EQ(result.error, kNotARegularFile);
+    EXPECT_EQ(result.records, 0u);
+  }
+}
+#endif
 
 // A 2 GB file (records, then a sparse hole of zero bytes) is cancelled after the first
 // block: the reader stops without reading the rest.

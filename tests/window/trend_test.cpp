@@ -16,6 +16,17 @@
 #include <QTabWidget>
 #include <QWheelEvent>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "WindowFixture.h"
 #include "trend/core/TrendSample.h"
 #include "trend/ui/TrendTab.h"
@@ -290,6 +301,103 @@ TEST_F(TrendTest, ReadingAHugeFileCanBeCancelled) {
   ASSERT_TRUE(WaitUntil([&] { return !tab()->reading(); }, 5000));
   EXPECT_FALSE(tab()->showingFile());
   EXPECT_FALSE(tab()->Label_TrendInfo->text().isEmpty());
+}
+
+// The file line in Polish takes the noun's form from the number: 1 rekord, 3 rekordy,
+// 13 rekordów, 22 rekordy; the damaged lines likewise.
+TEST_F(TrendTest, PolishCountsTakeTheirPluralForms) {
+  QFile::copy(QStringLiteral(KL_SOURCE_DIR "/lang/lang.ini"), path("lang.ini"));
+  start();
+  form_->ComboBoxLanguage->setCurrentIndex(0);
+  form_->ComboBoxLanguageChange(nullptr);
+  const struct {
+    int records, damaged;
+    const char* expected;
+  } cases[] = {
+      {1, 0, "1 rekord, 0 uszkodzonych linii"},
+      {3, 1, "3 rekordy, 1 uszkodzona linia"},
+      {13, 2, "13 rekordów, 2 uszkodzone linie"},
+      {22, 5, "22 rekordy, 5 uszkodzonych linii"},
+  };
+  for (const auto& c : cases) {
+    QByteArray csv;
+    for (int i = 0; i < c.records; ++i) csv += "1,5;\r\n";
+    for (int i = 0; i < c.damaged; ++i) csv += "x\r\n";
+    writeFile("counts.csv", csv);
+    tab()->openFile(path("counts.csv"));
+    ASSERT_TRUE(WaitUntil([&] { return !tab()->reading(); }, 5000));
+    EXPECT_EQ(tab()->Label_TrendInfo->text().section(QStringLiteral("; "), 0, 0),
+              QString::fromUtf8("Plik counts.csv: ") + QString::fromUtf8(c.expected));
+  }
+}
+
+#ifndef _WIN32
+// A FIFO is not read (reading it would wait for a writer): the reading ends at once with
+// the file's error, and "Open…" works again.
+TEST_F(TrendTest, AFifoIsRefusedAtOnce) {
+  const QByteArray fifo = QFile::encodeName(path("pipe.csv"));
+  ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+  start();
+  tab()->openFile(path("pipe.csv"));
+  if (!WaitUntil([&] { return !tab()->reading(); }, 10000)) {
+    const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);  // lets the reader go
+    if (writer >= 0) ::close(writer);
+    FAIL() << "the reader waits on the FIFO";
+  }
+  EXPECT_FALSE(tab()->showingFile());
+  EXPECT_TRUE(tab()->Label_TrendInfo->text().contains("pipe.csv"));
+  EXPECT_TRUE(tab()->Button_TrendOpen->isEnabled());
+  EXPECT_EQ(tab()->findChild<QProgressDialog*>(QStringLiteral("TrendProgress")), nullptr);
+}
+#endif
+
+// A reader that blocks (a hung network file) is given up at once by Cancel and by closing
+// the window; what it reads after that is thrown away.
+TEST_F(TrendTest, ABlockedReaderNeverHoldsTheWindow) {
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    int running = 0;
+  };
+  auto gate = std::make_shared<Gate>();
+  auto blockingReader = [gate](const std::string&, kl::trend::HistoryStore& store,
+                               const kl::trend::ReadOptions&) {
+    std::unique_lock<std::mutex> lock(gate->mutex);
+    ++gate->running;
+    gate->changed.notify_all();
+    gate->changed.wait(lock, [&] { return gate->open; });
+    store.append(1000, 1, 1, 0);
+    --gate->running;
+    gate->changed.notify_all();
+    return kl::trend::ReadResult{};
+  };
+  auto waitRunning = [&](int count) {
+    std::unique_lock<std::mutex> lock(gate->mutex);
+    return gate->changed.wait_for(lock, std::chrono::seconds(10),
+                                  [&] { return gate->running == count; });
+  };
+  start();
+  tab()->setFileReader(blockingReader);
+  tab()->openFile(path("first.csv"));
+  ASSERT_TRUE(waitRunning(1));
+  auto* progress = tab()->findChild<QProgressDialog*>(QStringLiteral("TrendProgress"));
+  ASSERT_NE(progress, nullptr);
+  progress->findChild<QPushButton*>()->click();
+  EXPECT_FALSE(tab()->reading());
+  EXPECT_TRUE(tab()->Button_TrendOpen->isEnabled());
+  EXPECT_FALSE(tab()->Label_TrendInfo->text().isEmpty());
+
+  tab()->openFile(path("second.csv"));  // another file while the first reader still hangs
+  ASSERT_TRUE(waitRunning(2));
+  form_.reset();  // closing the window returns with both readers blocked
+  {
+    const std::lock_guard<std::mutex> lock(gate->mutex);
+    gate->open = true;
+  }
+  gate->changed.notify_all();
+  EXPECT_TRUE(waitRunning(0));
+  Pump();  // nothing they post reaches the closed window
 }
 
 }  // namespace

@@ -105,7 +105,8 @@ void HistoryStore::clear() {
 void HistoryStore::append(TimeMs time, float value, float raw, std::uint8_t status) {
   TimeMs t = time + offset_;
   if (!empty() && t < last_) {
-    offset_ += last_ - t;
+    const TimeMs step = last_ - t;
+    if (step <= kMaxTimeOffset - offset_) offset_ += step;
     t = last_;
   }
   last_ = t;

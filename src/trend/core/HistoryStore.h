@@ -52,7 +52,11 @@ class HistoryStore {
   // the wall clock is set back, the step is taken into an offset added to every later time,
   // so the history stays in arrival order and the spacing of later samples is kept; the
   // chart's times after such a step are late by that step. A step forward is kept as it is.
+  // The offset never passes kMaxTimeOffset: a step back that would take it further (records
+  // out of order, absurd dates) is not absorbed, and that sample is stored at the time of
+  // the one before it, so no stored time runs away however the times jump.
   void append(TimeMs time, float value, float raw, std::uint8_t status);
+  static constexpr TimeMs kMaxTimeOffset = TimeMs{366} * 24 * 3600 * 1000;
   // The link went down: the next sample starts a new segment (drawn without a line to it).
   void markBreak() { breakPending_ = true; }
   void clear();

@@ -9,6 +9,15 @@
 #include <fstream>
 #include <limits>
 #include <system_error>
+#include <utility>
+
+#ifdef _WIN32
+#include <filesystem>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace kl::trend {
 namespace {
@@ -232,23 +241,23 @@ class RecordSink {
   TimeMs dayCount_ = 0;
 };
 
-}  // namespace
-
-ReadResult ReadRecorded(std::istream& in, std::uint64_t totalBytes, HistoryStore& store,
-                        const ReadOptions& options) {
+// Reads blocks through `read` (bytes read, 0 at the end; `failed` set on an error) until
+// the end, an error or a cancel.
+ReadResult ReadBlocks(const std::function<std::size_t(char*, std::size_t, bool&)>& read,
+                      std::uint64_t totalBytes, HistoryStore& store, const ReadOptions& options) {
   ReadResult result;
   RecordSink sink(store, options, result);
   std::vector<char> block(kBlockBytes);
   std::string carry;      // the start of a line that continues in the next block
   bool skipping = false;  // inside a line already known to be too long
+  bool failed = false;
   std::uint64_t done = 0;
-  while (in) {
+  while (!failed) {
     if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed)) {
       result.cancelled = true;
       return result;
     }
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    const auto got = static_cast<std::size_t>(in.gcount());
+    const std::size_t got = read(block.data(), block.size(), failed);
     if (got == 0) break;
     done += got;
     const char* p = block.data();
@@ -278,7 +287,7 @@ ReadResult ReadRecorded(std::istream& in, std::uint64_t totalBytes, HistoryStore
     }
     if (options.progress) options.progress(done, std::max(done, totalBytes));
   }
-  if (in.bad()) result.error = "read error";
+  if (failed) result.error = "read error";
   if (skipping) {
     sink.line({}, true);
   } else if (!carry.empty()) {
@@ -287,18 +296,66 @@ ReadResult ReadRecorded(std::istream& in, std::uint64_t totalBytes, HistoryStore
   return result;
 }
 
+ReadResult ErrorResult(std::string error) {
+  ReadResult result;
+  result.error = std::move(error);
+  return result;
+}
+
+}  // namespace
+
+ReadResult ReadRecorded(std::istream& in, std::uint64_t totalBytes, HistoryStore& store,
+                        const ReadOptions& options) {
+  return ReadBlocks(
+      [&in](char* buffer, std::size_t size, bool& failed) {
+        if (!in) return std::size_t{0};
+        in.read(buffer, static_cast<std::streamsize>(size));
+        failed = in.bad();
+        return static_cast<std::size_t>(in.gcount());
+      },
+      totalBytes, store, options);
+}
+
+#ifdef _WIN32
 ReadResult ReadRecordedFile(const std::string& path, HistoryStore& store,
                             const ReadOptions& options) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    ReadResult result;
-    result.error = std::strerror(errno);
-    return result;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(path), error)) {
+    return ErrorResult(error ? error.message() : std::string(kNotARegularFile));
   }
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  if (!in) return ErrorResult(std::strerror(errno));
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   in.seekg(0, std::ios::beg);
   return ReadRecorded(in, size > 0 ? static_cast<std::uint64_t>(size) : 0, store, options);
 }
+#else
+// Opened without blocking (a FIFO would wait for a writer, a device for whatever it
+// serves), then read only when it is a regular file.
+ReadResult ReadRecordedFile(const std::string& path, HistoryStore& store,
+                            const ReadOptions& options) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return ErrorResult(std::strerror(errno));
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return ErrorResult(std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) return ErrorResult(kNotARegularFile);
+  const auto read = [fd](char* buffer, std::size_t size, bool& failed) -> std::size_t {
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer, size);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno == EINTR) continue;
+      failed = true;
+      return 0;
+    }
+  };
+  return ReadBlocks(read, info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0, store,
+                    options);
+}
+#endif
 
 }  // namespace kl::trend

@@ -68,7 +68,10 @@ inline constexpr std::size_t kMaxLineLength = 1024;
 // Reads records from `in` into `store` (appended after what it holds).
 ReadResult ReadRecorded(std::istream& in, std::uint64_t totalBytes, HistoryStore& store,
                         const ReadOptions& options);
+// Reads only a regular file: anything else (a FIFO, a device, a folder) is refused with
+// kNotARegularFile, found out without blocking.
 ReadResult ReadRecordedFile(const std::string& path, HistoryStore& store,
                             const ReadOptions& options);
+inline constexpr const char* kNotARegularFile = "not a regular file";
 
 }  // namespace kl::trend

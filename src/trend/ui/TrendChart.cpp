@@ -176,12 +176,15 @@ QString TrendChart::text(const char* key, const char* fallback) const {
   return context_.translate ? context_.translate(key, fallback) : QString::fromUtf8(fallback);
 }
 
-QString TrendChart::timeText(double time, TimeMs step) const {
+QString TrendChart::timeText(double time, const TimeTicks& ticks) const {
   const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(time)));
-  const char* format = step >= TimeMs{24} * 3600'000 ? "dd.MM."
-                       : step >= 60'000              ? "HH:mm"
-                       : step >= 1000                ? "HH:mm:ss"
-                                                     : "HH:mm:ss.zzz";
+  const TimeMs step = ticks.step;
+  const char* format = ticks.months >= 12              ? "yyyy"
+                       : ticks.months > 0              ? "MM.yyyy"
+                       : step >= TimeMs{24} * 3600'000 ? "dd.MM."
+                       : step >= 60'000                ? "HH:mm"
+                       : step >= 1000                  ? "HH:mm:ss"
+                                                       : "HH:mm:ss.zzz";
   return when.toString(QString::fromLatin1(format));
 }
 
@@ -253,7 +256,7 @@ void TrendChart::render(QPainter& p, const QSize& size) const {
     p.setPen(Qt::black);
     p.drawLine(QPointF(x, l.timeAxis.top()), QPointF(x, l.timeAxis.top() + 3));
     // Centred under its tick, but moved in where it would run off the chart's edge.
-    const QString label = timeText(static_cast<double>(t), timeTicks.step);
+    const QString label = timeText(static_cast<double>(t), timeTicks);
     const double half = p.fontMetrics().horizontalAdvance(label) / 2.0 + 1;
     const double centre = std::clamp(x, half, std::max(half, size.width() - half));
     p.drawText(QRectF(centre - 45, l.timeAxis.top() + 2, 90, kTimeAxisHeight - 2), Qt::AlignCenter,

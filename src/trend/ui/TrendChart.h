@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "trend/core/AxisTicks.h"
 #include "trend/core/HistoryStore.h"
 
 namespace kl::trend {
@@ -75,7 +76,7 @@ class TrendChart : public QWidget {
   Layout layoutFor(const QSize& size) const;
   std::pair<double, double> spanFor(int plotWidth) const;
   QString text(const char* key, const char* fallback) const;
-  QString timeText(double time, TimeMs step) const;
+  QString timeText(double time, const TimeTicks& ticks) const;
 
   ChartContext context_;
   const HistoryStore* store_ = nullptr;

@@ -15,6 +15,9 @@
 #include <QSvgGenerator>
 #include <QTimer>
 
+#include <mutex>
+#include <thread>
+
 #include "trend/core/TrendTexts.h"
 
 namespace kl::trend {
@@ -85,15 +88,36 @@ TrendTab::TrendTab(ChartContext context, std::function<bool()> unscaled, QWidget
   retranslate();
 }
 
+// What a reader thread shares with the tab. The thread is detached: the tab gives it up by
+// clearing `tab` (under the mutex, so that nothing is posted to a tab on its way out) and
+// setting `cancel`; the thread ends at its next check, or when a blocked call returns.
+struct TrendTab::Reader {
+  std::mutex mutex;
+  TrendTab* tab = nullptr;
+  std::atomic<bool> cancel{false};
+
+  // Runs `call` on the tab's thread, unless the tab gave this reader up.
+  template <typename Call>
+  void post(const std::shared_ptr<Reader>& self, Call call) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (tab == nullptr) return;
+    QMetaObject::invokeMethod(
+        tab, [tab = tab, self, call = std::move(call)] { call(*tab, self); }, Qt::QueuedConnection);
+  }
+};
+
 TrendTab::~TrendTab() {
-  stopReader();
+  abandonReader();
 }
 
-void TrendTab::stopReader() {
-  if (!reader_.joinable()) return;
-  // The reader checks the flag after every block, so this waits for one block at most.
-  cancel_ = true;
-  reader_.join();
+void TrendTab::abandonReader() {
+  if (!reader_) return;
+  {
+    const std::lock_guard<std::mutex> lock(reader_->mutex);
+    reader_->tab = nullptr;
+  }
+  reader_->cancel = true;
+  reader_.reset();
 }
 
 QString TrendTab::text(const char* key, const char* fallback) const {
@@ -168,8 +192,7 @@ void TrendTab::openClicked() {
 }
 
 void TrendTab::openFile(const QString& path) {
-  if (reader_.joinable()) return;  // one file at a time
-  cancel_ = false;
+  if (reader_) return;  // one file at a time
   progress_ =
       new QProgressDialog(text(kReading.key, kReading.fallback).arg(QFileInfo(path).fileName()),
                           text(kCancel.key, kCancel.fallback), 0, kProgressSteps, this);
@@ -178,50 +201,73 @@ void TrendTab::openFile(const QString& path) {
   progress_->setMinimumDuration(0);
   progress_->setAutoClose(false);
   progress_->setAutoReset(false);
-  connect(progress_, &QProgressDialog::canceled, this, [this] { cancel_ = true; });
+  connect(progress_, &QProgressDialog::canceled, this, &TrendTab::readingCancelled);
   progress_->show();
   Button_TrendOpen->setEnabled(false);
-
-  ReadOptions options;
-  options.cancel = &cancel_;
-  const QDate day = QFileInfo(path).lastModified().date();
-  options.undatedDay = {day.year(), day.month(), day.day()};
-  options.progress = [this](std::uint64_t done, std::uint64_t total) {
-    const int step = total == 0 ? 0 : static_cast<int>(done * kProgressSteps / total);
-    QMetaObject::invokeMethod(
-        this,
-        [this, step] {
-          if (progress_) progress_->setValue(step);
-        },
-        Qt::QueuedConnection);
-  };
-  const std::string name = QFile::encodeName(path).toStdString();
-  reader_ = std::thread([this, path, name, options] {
-    auto store = std::make_shared<HistoryStore>();
-    ReadResult result = ReadRecordedFile(name, *store, options);
-    QMetaObject::invokeMethod(
-        this, [this, path, store, result] { fileRead(path, store, result); }, Qt::QueuedConnection);
-  });
+  startReader(path);
 }
 
-void TrendTab::fileRead(const QString& path, const std::shared_ptr<HistoryStore>& store,
-                        ReadResult result) {
-  if (reader_.joinable()) reader_.join();
+void TrendTab::startReader(const QString& path) {
+  reader_ = std::make_shared<Reader>();
+  reader_->tab = this;
+  FileReader read = fileReader_ ? fileReader_ : FileReader(&ReadRecordedFile);
+  // Everything that touches the file, its date included, happens on the reader thread.
+  std::thread([reader = reader_, path, read = std::move(read)] {
+    ReadOptions options;
+    options.cancel = &reader->cancel;
+    options.progress = [&reader](std::uint64_t done, std::uint64_t total) {
+      const int step = total == 0 ? 0 : static_cast<int>(done * kProgressSteps / total);
+      reader->post(reader, [step](TrendTab& tab, const std::shared_ptr<Reader>& self) {
+        tab.progressMade(self, step);
+      });
+    };
+    const QDate day = QFileInfo(path).lastModified().date();
+    options.undatedDay = {day.year(), day.month(), day.day()};
+    auto store = std::make_shared<HistoryStore>();
+    const ReadResult result = read(QFile::encodeName(path).toStdString(), *store, options);
+    reader->post(reader, [path, store, result](TrendTab& tab, const std::shared_ptr<Reader>& self) {
+      tab.fileRead(self, path, store, result);
+    });
+  }).detach();
+}
+
+void TrendTab::progressMade(const std::shared_ptr<Reader>& reader, int step) {
+  if (reader == reader_ && progress_) progress_->setValue(step);
+}
+
+void TrendTab::endReading() {
+  abandonReader();
   if (progress_) {
     progress_->deleteLater();
     progress_ = nullptr;
   }
   Button_TrendOpen->setEnabled(true);
+}
+
+void TrendTab::readingCancelled() {
+  if (!reader_) return;
+  endReading();
+  info_ = text(kFileCancelled.key, kFileCancelled.fallback);
+  updateTexts();
+}
+
+void TrendTab::fileRead(const std::shared_ptr<Reader>& reader, const QString& path,
+                        const std::shared_ptr<HistoryStore>& store, const ReadResult& result) {
+  if (reader != reader_) return;  // given up
+  endReading();
   const QString name = QFileInfo(path).fileName();
   if (!result.error.empty()) {
     info_ = text(kFileError.key, kFileError.fallback).arg(name);
   } else if (result.cancelled) {
     info_ = text(kFileCancelled.key, kFileCancelled.fallback);
   } else {
+    auto counted = [this](const CountedText& forms, std::uint64_t n) {
+      const TrendText& form = forms.formFor(n);
+      return text(form.key, form.fallback).arg(static_cast<qulonglong>(n));
+    };
     info_ = text(kFileRead.key, kFileRead.fallback)
-                .arg(name)
-                .arg(static_cast<qulonglong>(result.records))
-                .arg(static_cast<qulonglong>(result.damaged));
+                .arg(name, counted(kRecordCount, result.records),
+                     counted(kDamagedCount, result.damaged));
     if (!result.firstDamaged.empty()) {
       info_ += QStringLiteral("; ") + text(kFirstDamaged.key, kFirstDamaged.fallback)
                                           .arg(static_cast<qulonglong>(result.firstDamaged[0]));

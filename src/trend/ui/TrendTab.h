@@ -9,7 +9,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "trend/core/HistoryStore.h"
 #include "trend/core/RecordedFile.h"
@@ -30,6 +29,9 @@ class TrendTab : public QWidget {
  public:
   // Runs a file dialog and returns the chosen name, empty on cancel. Tests replace them.
   using FileDialogHook = std::function<QString()>;
+  // Reads a recorded file on the reader thread (ReadRecordedFile; tests replace it).
+  using FileReader =
+      std::function<ReadResult(const std::string& path, HistoryStore&, const ReadOptions&)>;
 
   // `unscaled`: whether the chart shows the unscaled value (the measurement tab's choice).
   TrendTab(ChartContext context, std::function<bool()> unscaled, QWidget* parent = nullptr);
@@ -43,17 +45,20 @@ class TrendTab : public QWidget {
   void retranslate();
 
   // Reads the file on a worker thread with a progress dialog; the chart shows it when done.
+  // Cancel (or closing the window) gives the reader up at once: the tab never waits for it,
+  // and what it reads afterwards is thrown away when it ends.
   void openFile(const QString& path);
   void showLive();
   bool savePicture(const QString& path);
   void setOpenDialogHook(FileDialogHook hook) { openDialog_ = std::move(hook); }
   void setPictureDialogHook(FileDialogHook hook) { pictureDialog_ = std::move(hook); }
+  void setFileReader(FileReader reader) { fileReader_ = std::move(reader); }
 
   TrendChart* chart() const { return chart_; }
   const HistoryStore& liveHistory() const { return live_; }
   const HistoryStore* fileHistory() const { return file_.get(); }
   bool showingFile() const { return showingFile_; }
-  bool reading() const { return reader_.joinable(); }
+  bool reading() const { return reader_ != nullptr; }
 
   // Time windows of the list, in ms; 0 is the whole session.
   static constexpr double kWindows[] = {10e3, 60e3, 600e3, 3600e3, 8 * 3600e3, 0};
@@ -78,8 +83,14 @@ class TrendTab : public QWidget {
   void updateTexts();
   void openClicked();
   void pictureClicked();
-  void fileRead(const QString& path, const std::shared_ptr<HistoryStore>& store, ReadResult result);
-  void stopReader();
+  struct Reader;
+  void startReader(const QString& path);
+  void progressMade(const std::shared_ptr<Reader>& reader, int step);
+  void fileRead(const std::shared_ptr<Reader>& reader, const QString& path,
+                const std::shared_ptr<HistoryStore>& store, const ReadResult& result);
+  void readingCancelled();
+  void endReading();
+  void abandonReader();
 
   ChartContext context_;
   std::function<bool()> unscaled_;
@@ -91,9 +102,9 @@ class TrendTab : public QWidget {
   bool dirty_ = true;
   QString info_;  // the file line, in the current language when set
 
-  std::thread reader_;
-  std::atomic<bool> cancel_{false};
+  std::shared_ptr<Reader> reader_;  // of the file being read; null when none is
   QProgressDialog* progress_ = nullptr;
+  FileReader fileReader_;
   FileDialogHook openDialog_;
   FileDialogHook pictureDialog_;
 };
