@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <memory>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "HidTestSupport.h"
 #include "device/protocol/Commands.h"
@@ -148,6 +152,30 @@ TEST(VirtualIndicator, StreamsMeasurementReports) {
   });
   EXPECT_TRUE(RunUntil([&] { return measurements >= 20; }));
   EXPECT_EQ(others, 0);
+}
+
+// Like a hidraw node, the stream starts with the first read, so a reader that starts late
+// finds no backlog; after a stall while streaming, the reports handed out late each carry
+// the measurement of their own time, not copies of the one at the time of reading.
+TEST(VirtualIndicator, LateReportsCarryTheMeasurementOfTheirOwnTime) {
+  using namespace std::chrono_literals;
+  constexpr std::size_t kReportSize = 1 + device::kMeasurementReportLength;
+  auto indicator = VirtualHidDevice::Indicator(100);
+  auto drain = [&] {
+    std::vector<std::vector<std::uint8_t>> reports;
+    for (auto r = ReadOne(*indicator); !r.empty(); r = ReadOne(*indicator)) reports.push_back(r);
+    return reports;
+  };
+  std::this_thread::sleep_for(300ms);  // the reader starts late: 30 periods
+  ASSERT_EQ(ReadOne(*indicator, 1000).size(), kReportSize);
+  EXPECT_LE(drain().size(), 2u);
+
+  std::this_thread::sleep_for(300ms);  // the reader stalls
+  const auto late = drain();
+  ASSERT_GE(late.size(), 25u);
+  EXPECT_LE(late.size(), 64u + 2);
+  const std::set<std::vector<std::uint8_t>> distinct(late.begin(), late.end());
+  EXPECT_GE(distinct.size(), late.size() - 1);
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ struct VirtualHidDevice::State {
   std::uint64_t reportsRead = 0;
   Clock::time_point streamStart = Clock::now();
   Clock::time_point nextMeasurement = Clock::now();
+  // Whether the connection has been read: like a hidraw node, which queues reports only
+  // for a reader that has it open, the stream's reports start at the first read.
+  bool read = false;
 };
 
 VirtualHidDevice::VirtualHidDevice(VirtualDeviceOptions options)
@@ -148,6 +151,7 @@ void VirtualHidDevice::setPresent(bool present) {
       ++state_->connection;
       state_->pending.clear();
       state_->streamStart = state_->nextMeasurement = Clock::now();
+      state_->read = false;
     }
     state_->present = present;
   }
@@ -184,15 +188,22 @@ std::optional<std::size_t> VirtualHidDevice::takeReportLocked(std::uint8_t* buff
   const double rate = options_.measurementsPerSecond;
   if (rate == 0) return std::nullopt;
   const auto now = Clock::now();
+  // The time the report is due: a report handed out late (the reader stalled) carries the
+  // measurement of its own time, as the instrument measured it then.
+  auto due = now;
   if (rate > 0) {
+    if (!s.read) s.nextMeasurement = now;
+    s.read = true;
     if (now < s.nextMeasurement) return std::nullopt;
     const auto period =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+    const auto backlog = period * static_cast<Clock::rep>(kMaxStreamBacklogPeriods);
+    if (now - s.nextMeasurement > backlog) s.nextMeasurement = now - backlog;  // oldest dropped
+    due = s.nextMeasurement;
     s.nextMeasurement += period;
-    if (now - s.nextMeasurement > period * kMaxStreamBacklogPeriods) s.nextMeasurement = now;
   }
   // Built in place: a stream of a hundred reports a second allocates nothing for them.
-  const double elapsed = std::chrono::duration<double>(now - s.streamStart).count();
+  const double elapsed = std::chrono::duration<double>(due - s.streamStart).count();
   std::array<std::uint8_t, 1 + device::kMeasurementReportLength> report{kIndicatorInputReportId};
   device::EncodeMeasurementReport(model_.stepTo(elapsed), std::span(report).subspan<1>());
   return CopyCut(report, buffer, capacity);
