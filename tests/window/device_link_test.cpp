@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the indicator, the connection state, sending commands and handling reports.
 
+#include <QFile>
 #include <QListWidget>
 #include <QTest>
 #include <chrono>
@@ -207,7 +208,25 @@ TEST_F(DeviceLinkTest, LanguageChangeRebuildsTheConnectionTextWithTheVersion) {
   form_->ComboBoxLanguage->setCurrentIndex(0);
   emit form_->ComboBoxLanguage->activated(0);
   EXPECT_TRUE(form_->USBCOM_Status->text().startsWith(QString::fromUtf8("Połączono ver.1")));
-  EXPECT_EQ(form_->StatusBar->panelText(1), "Polaczony");  // untouched until the next change
+  EXPECT_EQ(form_->StatusBar->panelText(1), "Polaczony");  // the file has no text of its own
+}
+
+// Panel 1 follows a language switch at once, in either connection state.
+TEST_F(DeviceLinkTest, LanguageChangeTranslatesTheConnectionPanelAtOnce) {
+  QFile::copy(QStringLiteral(KL_SOURCE_DIR "/lang/lang.ini"), path("lang.ini"));
+  auto indicator = plugIndicator();
+  start();  // English at the first start
+  ASSERT_TRUE(WaitUntil([&] { return form_->USBCOM_Status->text().contains("ver."); }));
+  EXPECT_EQ(form_->StatusBar->panelText(1), "Connected");
+  form_->ComboBoxLanguage->setCurrentIndex(0);
+  emit form_->ComboBoxLanguage->activated(0);
+  EXPECT_EQ(form_->StatusBar->panelText(1), QString::fromUtf8("Połączony"));
+  controller_->unplug(indicator);
+  ASSERT_TRUE(WaitUntil([&] { return !connected(); }));
+  EXPECT_EQ(form_->StatusBar->panelText(1), QString::fromUtf8("Rozłączony"));
+  form_->ComboBoxLanguage->setCurrentIndex(1);
+  emit form_->ComboBoxLanguage->activated(1);
+  EXPECT_EQ(form_->StatusBar->panelText(1), "Disconnected");
 }
 
 TEST_F(DeviceLinkTest, PlugUnplugWhileStreamingEndsInTheRightState) {

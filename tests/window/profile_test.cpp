@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <cstring>
@@ -210,6 +211,30 @@ TEST_F(ProfileTest, OutOfRangeValuesAreMarkedAndNotWritten) {
   emit dialog->writeRequested();  // refused even when asked for directly
   Pump(50);
   EXPECT_TRUE(written(indicator_).empty());
+}
+
+// Every one of the 15 rows is in view when the dialog opens, and the comment starts a line
+// of its own after the date, shown as typed.
+TEST_F(ProfileTest, TheDialogShowsEveryRowAndTheCommentOnItsOwnLine) {
+  const std::string text = kl::profile::ProfileText(
+      kl::profile::ValuesOf(kl::device::VirtualIndicatorModel::FactorySettings()), "1.01",
+      "2026-03-05 09:05", "Line 3 <b>tank</b>");
+  writeFile("all.ini", QByteArray::fromStdString(text));
+  ProfileDialog* dialog = load("all.ini");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  QTableWidget* table = dialog->table();
+  ASSERT_EQ(table->rowCount(), 15);
+  EXPECT_EQ(table->verticalScrollBar()->maximum(), 0);
+  const QRect view = table->viewport()->rect();
+  for (int row = 0; row < table->rowCount(); ++row) {
+    EXPECT_TRUE(view.contains(table->visualItemRect(table->item(row, 0)))) << row;
+  }
+  const auto* about = dialog->findChild<QLabel*>(QStringLiteral("Label_ProfileAbout"));
+  ASSERT_NE(about, nullptr);
+  EXPECT_TRUE(about->text().endsWith("2026-03-05 09:05. \nLine 3 <b>tank</b>"))
+      << about->text().toStdString();
+  EXPECT_EQ(about->textFormat(), Qt::PlainText);
 }
 
 TEST_F(ProfileTest, ADamagedProfileIsRefusedWithLineAndKey) {

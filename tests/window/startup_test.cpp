@@ -2,6 +2,8 @@
 // Start-up, language texts and shutdown of the window.
 
 #include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -136,6 +138,28 @@ TEST_F(StartupTest, UserChoiceOfLanguageAppliesTheFileAndCodeChoiceDoesNot) {
   EXPECT_EQ(form_->LanguageName, "Polski");
   EXPECT_EQ(form_->Label_MinVal->text(), "Najmniejsza");  // key matched in any case
   EXPECT_EQ(form_->Label_MaxVal->text(), "");             // present but empty
+}
+
+// Qt's own texts (standard buttons, its file dialog) follow the chosen language, from the
+// translations the system has for Qt (qt6-translations-l10n); English needs none.
+TEST_F(StartupTest, QtsOwnTextsFollowTheChosenLanguage) {
+  QFile::copy(QStringLiteral(KL_SOURCE_DIR "/lang/lang.ini"), path("lang.ini"));
+  start();  // English at the first start
+  QDialogButtonBox shown(QDialogButtonBox::Cancel);
+  EXPECT_EQ(shown.button(QDialogButtonBox::Cancel)->text(), "Cancel");
+  form_->ComboBoxLanguage->setCurrentIndex(0);
+  emit form_->ComboBoxLanguage->activated(0);
+  ASSERT_EQ(form_->LanguageName, "Polski");
+  const QDialogButtonBox made(QDialogButtonBox::Cancel);
+  EXPECT_EQ(made.button(QDialogButtonBox::Cancel)->text(), "Anuluj");
+  // One already shown is retranslated by the change event Qt posts.
+  QPushButton* cancel = shown.button(QDialogButtonBox::Cancel);
+  EXPECT_TRUE(WaitUntil([&] { return cancel->text() == "Anuluj"; }))
+      << cancel->text().toStdString();
+  form_->ComboBoxLanguage->setCurrentIndex(1);
+  emit form_->ComboBoxLanguage->activated(1);
+  EXPECT_TRUE(WaitUntil([&] { return cancel->text() == "Cancel"; }))
+      << cancel->text().toStdString();
 }
 
 TEST_F(StartupTest, CheckBoxHandlersRunOnlyOnTheUsersClick) {

@@ -10,6 +10,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "shell/ui/Colours.h"
 
 namespace kl::ui {
@@ -74,12 +76,15 @@ ProfileDialog::ProfileDialog(Translator translate, const kl::profile::ProfileRea
   setWindowTitle(translate_(kl::shell::kMessageBoxProfile));
   auto* layout = new QVBoxLayout(this);
   const kl::profile::Profile& profile = *reading_.profile;
+  // The comment is the user's own text: it starts a line of its own, shown as typed.
+  const QString comment = QString::fromStdString(profile.comment);
   auto* about = new QLabel(
       translate_(kl::shell::kProfileAbout)
           .arg(QString::fromStdString(profile.firmware), QString::fromStdString(profile.saved),
-               QString::fromStdString(profile.comment)),
+               comment.isEmpty() ? QString() : QLatin1Char('\n') + comment),
       this);
   about->setObjectName(QStringLiteral("Label_ProfileAbout"));
+  about->setTextFormat(Qt::PlainText);
   about->setWordWrap(true);
   layout->addWidget(about);
 
@@ -111,9 +116,19 @@ ProfileDialog::ProfileDialog(Translator translate, const kl::profile::ProfileRea
   connect(write_, &QPushButton::clicked, this, &ProfileDialog::writeRequested);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
-  resize(460, 520);
   fillTable();
+  fitTableHeight();
   setWriting(false);
+  resize(460, std::max(520, sizeHint().height()));
+}
+
+// Every row in view: the table asks for the height of its header and all its rows, so the
+// dialog opens tall enough that nothing needs scrolling.
+void ProfileDialog::fitTableHeight() {
+  table_->resizeRowsToContents();
+  int height = table_->horizontalHeader()->sizeHint().height() + 2 * table_->frameWidth();
+  for (int row = 0; row < table_->rowCount(); ++row) height += table_->rowHeight(row);
+  table_->setMinimumHeight(height);
 }
 
 QString ProfileDialog::valueText(Parameter parameter, double value) const {

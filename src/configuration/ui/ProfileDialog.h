@@ -45,6 +45,7 @@ class ProfileDialog : public QDialog {
  private:
   QString valueText(kl::profile::Parameter parameter, double value) const;
   void fillTable();
+  void fitTableHeight();
   QString summary() const;
 
   Translator translate_;

@@ -27,13 +27,13 @@ using namespace kl::device;
 using namespace kl::shell;
 
 void TForm1::showConnected() {
-  StatusBar->setPanelText(1, Translate(kStatusBarConnect.key, kStatusBarConnect.fallback));
+  showConnectionPanel(kStatusBarConnect);
   USBCOM_Status->setText(Translate(kUsbStatusConnect.key, kUsbStatusConnect.fallback));
   setFieldColour(USBCOM_Status, kl::ui::kColourConnected);
 }
 
 void TForm1::showNotConnected() {
-  StatusBar->setPanelText(1, Translate(kStatusBarDisconnect.key, kStatusBarDisconnect.fallback));
+  showConnectionPanel(kStatusBarDisconnect);
   USBCOM_Status->setText(Translate(kUsbStatusNoConnect.key, kUsbStatusNoConnect.fallback));
   setFieldColour(USBCOM_Status, kl::ui::kColourOffRed);
   TabSheet_Trend->linkDown();
@@ -82,7 +82,7 @@ void TForm1::JvHidDeviceController1DeviceChange(QObject*) {
 
 void TForm1::deviceListed(const std::string& entryText) {
   ListBox1->addItem(QString::fromStdString(entryText));
-  StatusBar->setPanelText(1, Translate(kStatusBarDisconnect.key, kStatusBarDisconnect.fallback));
+  showConnectionPanel(kStatusBarDisconnect);
 }
 
 void TForm1::connected() {

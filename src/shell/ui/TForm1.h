@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTranslator>
 #include <QWidget>
 
 #include <cstdint>
@@ -336,6 +337,11 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   void applyTextTo(QWidget* control, const QString& text, int target);
   QString connectionText() const;
   QString connectedTextWithVersion(std::int8_t versionHundredths) const;
+  // Panel 1 of the status bar: the connection state's text, kept in the current language.
+  void showConnectionPanel(const kl::shell::TextKey& text);
+  // Qt's own texts (its dialogs, standard buttons) in the chosen language, where the system
+  // has Qt's translation of it; English otherwise.
+  void applyQtTranslations();
 
   // ---- Device link (device/ui/TForm1Device.cpp)
   void showConnected();
@@ -376,6 +382,9 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   kl::acquisition::LocalTimestamp recordTime_;  // the clock reading of the latest record
   kl::acquisition::LogFailure logFailure_;
   int applyLanguageRuns_ = 0;
+  const kl::shell::TextKey* connectionPanelText_ = nullptr;  // what panel 1 shows, if any
+  QString qtLanguage_;                                       // the language code of qtTranslator_
+  std::unique_ptr<QTranslator> qtTranslator_;                // installed while it is set
   QDateTime lastLossAt_;
   bool lossLineShown_ = false;
   // What the indicator reported last on this connection (a profile is saved from it).

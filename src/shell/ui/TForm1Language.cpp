@@ -5,16 +5,20 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QTabWidget>
 
 #include "configuration/core/ValueFormat.h"
 #include "device/protocol/Reports.h"
 #include "shell/core/LanguageTexts.h"
+#include "shell/core/QtLanguage.h"
 #include "shell/ui/ControlFactory.h"
 #include "shell/ui/TForm1.h"
+#include "shell/ui/Widgets.h"
 
 using kl::shell::TextTarget;
 
@@ -45,6 +49,11 @@ QString TForm1::connectedTextWithVersion(std::int8_t versionHundredths) const {
              kl::configuration::FormatVersion(versionHundredths, decimalSeparator_));
 }
 
+void TForm1::showConnectionPanel(const kl::shell::TextKey& text) {
+  connectionPanelText_ = &text;
+  StatusBar->setPanelText(1, Translate(text));
+}
+
 void TForm1::applyTextTo(QWidget* control, const QString& text, int target) {
   if (target == int(TextTarget::Hint)) {
     kl::ui::SetHint(control, text);
@@ -63,8 +72,23 @@ void TForm1::applyTextTo(QWidget* control, const QString& text, int target) {
   }
 }
 
+void TForm1::applyQtTranslations() {
+  const QString code =
+      QString::fromStdString(kl::shell::QtLanguageCode(LanguageName.toStdString()));
+  if (code == qtLanguage_) return;
+  qtLanguage_ = code;
+  qtTranslator_.reset();  // a translator leaves the application when it is destroyed
+  if (code.isEmpty() || code == QLatin1String("en")) return;
+  auto translator = std::make_unique<QTranslator>();
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (!translator->load(QStringLiteral("qt_") + code, folder)) return;  // not installed
+  QCoreApplication::installTranslator(translator.get());
+  qtTranslator_ = std::move(translator);
+}
+
 void TForm1::ApplyLanguage() {
   ++applyLanguageRuns_;
+  applyQtTranslations();
   for (const kl::shell::LanguageRow& row : kl::shell::kLanguageRows) {
     auto* control = findChild<QWidget*>(QString::fromLatin1(row.control));
     if (!control) continue;
@@ -73,6 +97,7 @@ void TForm1::ApplyLanguage() {
                              : Translate(row.key, row.fallback);
     applyTextTo(control, text, int(row.target));
   }
+  if (connectionPanelText_ != nullptr) showConnectionPanel(*connectionPanelText_);
   showLogFailure();  // a failing log's tool tip in the new language
   applyTrendLanguage();
   applyProfileTexts();
