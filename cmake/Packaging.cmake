@@ -7,7 +7,8 @@
 #                                                    the executable
 #   share/applications/kl709r-pc.desktop             menu entry
 #   share/icons/hicolor/scalable/apps/kl709r-pc.svg  icon
-#   share/metainfo/kl709r-pc.metainfo.xml            software-centre description
+#   share/metainfo/io.github.kl709r_pc.kl709r_pc.metainfo.xml
+#                                                    software-centre description
 #   lib/udev/rules.d/70-kl709r.rules                 gives the user at the seat access to the
 #                                                    indicator's hidraw node
 #   bin/kl709r-log                                   the recorder without a window
@@ -31,18 +32,22 @@ install(FILES ${KL_PACKAGING_DIR}/${KL_PACKAGE_NAME}.svg
 # The description names the version of the project.
 configure_file(${KL_PACKAGING_DIR}/${KL_PACKAGE_NAME}.metainfo.xml.in
                ${KL_GENERATED_DIR}/${KL_PACKAGE_NAME}.metainfo.xml @ONLY)
+# Software centres know it by its reverse-DNS id, the file's name; the menu entry keeps its
+# name (kl709r-pc.desktop, the id's launchable).
+set(KL_APPSTREAM_ID io.github.kl709r_pc.kl709r_pc)
 install(FILES ${KL_GENERATED_DIR}/${KL_PACKAGE_NAME}.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo RENAME ${KL_APPSTREAM_ID}.metainfo.xml)
 # The program is licensed under the GPL, version 3 or later (LICENSE holds the full text).
 install(FILES ${KL_PACKAGING_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${KL_PACKAGE_NAME})
 # udev reads rules from <prefix>/lib/udev/rules.d (not from the multiarch library folder).
 install(FILES ${KL_PACKAGING_DIR}/udev/70-kl709r.rules ${KL_PACKAGING_DIR}/udev/70-kl709r-log.rules
         DESTINATION lib/udev/rules.d)
-# systemd reads units from <prefix>/lib/systemd/system as well.
-install(FILES ${KL_PACKAGING_DIR}/systemd/kl709r-log.service DESTINATION lib/systemd/system)
 # The service's settings go to /etc for the package (prefix /usr) and below any other prefix,
 # so that an installation into a home folder or a test folder never writes to /etc. Decided at
 # install time, when the prefix is known (file(INSTALL) puts DESTDIR in front by itself).
+# systemd reads units from <prefix>/lib/systemd/system as well; the unit names the program
+# and the settings where this installation puts them (/usr/local/bin/kl709r-log ... for the
+# prefix /usr/local), so it is written at install time too.
 install(CODE "
   set(_kl_source \"${KL_PACKAGING_DIR}/config/log.ini\")
   if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
@@ -51,6 +56,12 @@ install(CODE "
     set(_kl_etc \"\${CMAKE_INSTALL_PREFIX}/etc/kl709r-pc\")
   endif()
   file(INSTALL DESTINATION \"\${_kl_etc}\" TYPE FILE FILES \"\${_kl_source}\")
+  set(KL_UNIT_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kl709r-log\")
+  set(KL_UNIT_CONFIG \"\${_kl_etc}/log.ini\")
+  configure_file(\"${KL_PACKAGING_DIR}/systemd/kl709r-log.service.in\"
+                 \"${KL_GENERATED_DIR}/unit/kl709r-log.service\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\" TYPE FILE
+       FILES \"${KL_GENERATED_DIR}/unit/kl709r-log.service\")
 ")
 
 # --- Debian package (cpack -G DEB) ---------------------------------------------------------
@@ -88,7 +99,7 @@ set(CPACK_STRIP_FILES ON)
 # plugins at run time, which shlibdeps cannot see, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, adduser")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${KL_PACKAGING_DIR}/debian/postinst ${KL_PACKAGING_DIR}/debian/prerm
     ${KL_PACKAGING_DIR}/debian/postrm ${KL_PACKAGING_DIR}/debian/conffiles)

@@ -39,6 +39,10 @@ for exe in kl709r-pc kl709r-log; do
 done
 # The service's settings in /etc, kept by dpkg as a configuration file.
 grep -qx './etc/kl709r-pc/log.ini' <<<"$contents" || fail "package lacks /etc/kl709r-pc/log.ini"
+# The unit starts the packaged program with the packaged settings.
+dpkg-deb -x "$deb" "$tmp/root"
+grep -qx 'ExecStart=/usr/bin/kl709r-log --config /etc/kl709r-pc/log.ini' \
+  "$tmp/root/usr/lib/systemd/system/kl709r-log.service" || fail "service ExecStart"
 ! grep -q '^\./usr/etc' <<<"$contents" || fail "settings under /usr/etc"
 
 # Maintainer scripts: present, executable, and never failing when udev is missing or broken.
@@ -59,15 +63,18 @@ mkdir "$tmp/nobin" "$tmp/badbin"
 printf '#!/bin/sh\nexit 1\n' >"$tmp/badbin/udevadm"
 printf '#!/bin/sh\nexit 2\n' >"$tmp/badbin/getent"
 printf '#!/bin/sh\nexit 0\n' >"$tmp/badbin/systemctl"
-printf '#!/bin/sh\necho "$@" >>"%s"\n' "$tmp/adduser.args" >"$tmp/badbin/adduser"
-chmod +x "$tmp/badbin/udevadm" "$tmp/badbin/getent" "$tmp/badbin/adduser" "$tmp/badbin/systemctl"
+printf '#!/bin/sh\necho "adduser $*" >>"%s"\n' "$tmp/calls" >"$tmp/badbin/adduser"
+printf '#!/bin/sh\necho "install $*" >>"%s"\n' "$tmp/calls" >"$tmp/badbin/install"
+chmod +x "$tmp/badbin/udevadm" "$tmp/badbin/getent" "$tmp/badbin/adduser" "$tmp/badbin/systemctl" \
+  "$tmp/badbin/install"
 run_scripts() {
   PATH=$1 /bin/sh "$tmp/control/postinst" configure && PATH=$1 /bin/sh "$tmp/control/prerm" remove &&
     PATH=$1 /bin/sh "$tmp/control/postrm" remove
 }
 run_scripts "$tmp/nobin" 2>/dev/null || fail "maintainer scripts fail without udevadm or adduser"
 run_scripts "$tmp/badbin:/bin" || fail "maintainer scripts fail with a failing udevadm"
-[ "$(cat "$tmp/adduser.args")" = \
-  "--system --group --no-create-home --home /var/lib/kl709r-pc --gecos KL709R recorder kl709r" ] ||
-  fail "adduser called as: $(cat "$tmp/adduser.args")"
+# The home folder exists before adduser runs, so that adduser does not warn about it.
+[ "$(cat "$tmp/calls")" = "install -d -m 0755 /var/lib/kl709r-pc
+adduser --system --group --no-create-home --home /var/lib/kl709r-pc --gecos KL709R recorder kl709r" ] ||
+  fail "postinst called: $(cat "$tmp/calls")"
 echo "package complete: $(basename "$deb")"

@@ -37,7 +37,8 @@ done
 ! grep -qi '^Terminal=true' "$desktop" || fail "desktop entry asks for a terminal"
 
 version=$(sed -n 's/.*kProgramVersion = "\(.*\)";.*/\1/p' "$build/generated/Version.h")
-python3 - "$prefix/share/metainfo/kl709r-pc.metainfo.xml" \
+metainfo=$prefix/share/metainfo/io.github.kl709r_pc.kl709r_pc.metainfo.xml
+python3 - "$metainfo" \
   "$prefix/share/icons/hicolor/scalable/apps/kl709r-pc.svg" "$version" <<'PY' || fail "metainfo or icon"
 import sys, xml.etree.ElementTree as ET
 meta = ET.parse(sys.argv[1]).getroot()
@@ -46,17 +47,18 @@ assert meta.find("releases/release").get("version") == sys.argv[3], sys.argv[3]
 assert meta.tag == "component" and meta.get("type") == "desktop-application", meta.tag
 for tag in ("id", "name", "summary", "description", "metadata_license"):
     assert meta.find(tag) is not None, tag
+# A reverse-DNS id, and the id of earlier releases still provided.
+assert meta.find("id").text == "io.github.kl709r_pc.kl709r_pc", meta.find("id").text
+assert meta.find("provides/id").text == "kl709r-pc"
 assert meta.find("launchable").text == "kl709r-pc.desktop"
 assert meta.find("provides/binary").text == "kl709r-pc"
 assert meta.find("project_license").text == "GPL-3.0-or-later"
 svg = ET.parse(sys.argv[2]).getroot()
 assert svg.tag == "{http://www.w3.org/2000/svg}svg", svg.tag
 PY
-if command -v appstreamcli >/dev/null; then
-  # Warnings (an id that is not reverse-DNS) are accepted; errors are not.
-  out=$(appstreamcli validate --no-net "$prefix/share/metainfo/kl709r-pc.metainfo.xml" 2>&1 || true)
-  ! grep -q '^E:' <<<"$out" || fail "appstreamcli: $out"
-fi
+# The description passes AppStream's validation whole: no error, no warning.
+command -v appstreamcli >/dev/null || fail "appstreamcli is missing (package appstream)"
+out=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) || fail "appstreamcli: $out"
 
 grep -q 'hidraw' "$prefix/lib/udev/rules.d/70-kl709r.rules" || fail "udev rule does not match hidraw"
 # The service's rule: the same match as the seat's rule, the group kl709r, never other users.
@@ -66,7 +68,10 @@ match() { grep -v '^#' "$1" | grep -o 'SUBSYSTEM=="hidraw", ATTRS{product}=="KL7
     "$(match "$prefix/lib/udev/rules.d/70-kl709r.rules")" ] || fail "service rule match"
 grep -v '^#' "$prefix/lib/udev/rules.d/70-kl709r-log.rules" |
   grep -q 'GROUP="kl709r", MODE="0660"' || fail "service rule group or mode"
-grep -q '^ExecStart=/usr/bin/kl709r-log --config /etc/kl709r-pc/log.ini$' \
-  "$prefix/lib/systemd/system/kl709r-log.service" || fail "service ExecStart"
+# The unit starts the program this installation put in place, with its settings.
+unit=$prefix/lib/systemd/system/kl709r-log.service
+grep -qx "ExecStart=$prefix/bin/kl709r-log --config $prefix/etc/kl709r-pc/log.ini" "$unit" ||
+  fail "service ExecStart: $(grep '^ExecStart=' "$unit")"
+! grep -q '@' "$unit" || fail "unit has an unfilled name: $(grep '@' "$unit")"
 grep -qx 'License: GPL-3.0-or-later' "$prefix/share/doc/kl709r-pc/copyright" || fail "licence not stated"
 echo "install tree complete: $prefix"
