@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Checks the service unit with systemd-analyze verify, pointing ExecStart at the built program
-# (the installed one may not exist here). Usage: verify_unit.sh <unit file> <built kl709r-log>
+# Checks the service unit with systemd-analyze verify, its program filled in as the built one
+# (the installed one may not exist here) and its settings as the package's.
+# Usage: verify_unit.sh <unit template> <built kl709r-log>
 # Exit 77 (skipped) where systemd-analyze is missing.
 set -euo pipefail
 unit=$1
@@ -10,9 +11,11 @@ command -v systemd-analyze >/dev/null ||
   { echo "SKIP: systemd-analyze is not installed (package systemd)"; exit 77; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-sed "s#^ExecStart=/usr/bin/kl709r-log #ExecStart=$binary #" "$unit" >"$tmp/kl709r-log.service"
+sed -e "s#@KL_UNIT_PROGRAM@#$binary#g" -e "s#@KL_UNIT_CONFIG@#/etc/kl709r-pc/log.ini#g" "$unit" \
+  >"$tmp/kl709r-log.service"
 grep -q "^ExecStart=$binary --config /etc/kl709r-pc/log.ini$" "$tmp/kl709r-log.service" ||
-  { echo "FAIL: ExecStart is not /usr/bin/kl709r-log --config /etc/kl709r-pc/log.ini"; exit 1; }
+  { echo "FAIL: ExecStart is not the program with --config /etc/kl709r-pc/log.ini"; exit 1; }
+! grep -q '@' "$tmp/kl709r-log.service" || { echo "FAIL: a name is left unfilled"; exit 1; }
 # verify prints warnings and errors about the unit; any line naming it is a finding.
 out=$(SYSTEMD_LOG_LEVEL=warning systemd-analyze verify "$tmp/kl709r-log.service" 2>&1) ||
   { echo "FAIL: $out"; exit 1; }
