@@ -167,8 +167,12 @@ TEST(VirtualIndicator, LateReportsCarryTheMeasurementOfTheirOwnTime) {
     return reports;
   };
   std::this_thread::sleep_for(300ms);  // the reader starts late: 30 periods
+  const auto firstRead = std::chrono::steady_clock::now();
   ASSERT_EQ(ReadOne(*indicator, 1000).size(), kReportSize);
-  EXPECT_LE(drain().size(), 2u);
+  const std::size_t queued = drain().size();
+  // Only what came due since the first read (a busy machine may take a while to drain).
+  const auto since = std::chrono::steady_clock::now() - firstRead;
+  EXPECT_LE(queued, static_cast<std::size_t>(since / 10ms) + 1);
 
   std::this_thread::sleep_for(300ms);  // the reader stalls
   const auto late = drain();
