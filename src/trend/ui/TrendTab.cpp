@@ -97,12 +97,13 @@ struct TrendTab::Reader {
   std::atomic<bool> cancel{false};
 
   // Runs `call` on the tab's thread, unless the tab gave this reader up.
-  template <typename Call>
-  void post(const std::shared_ptr<Reader>& self, Call call) {
+  template <typename Task>
+  void post(const std::shared_ptr<Reader>& self, Task task) {
     const std::lock_guard<std::mutex> lock(mutex);
     if (tab == nullptr) return;
     QMetaObject::invokeMethod(
-        tab, [tab = tab, self, call = std::move(call)] { call(*tab, self); }, Qt::QueuedConnection);
+        tab, [receiver = tab, self, call = std::move(task)] { call(*receiver, self); },
+        Qt::QueuedConnection);
   }
 };
 
@@ -210,9 +211,9 @@ void TrendTab::openFile(const QString& path) {
 void TrendTab::startReader(const QString& path) {
   reader_ = std::make_shared<Reader>();
   reader_->tab = this;
-  FileReader read = fileReader_ ? fileReader_ : FileReader(&ReadRecordedFile);
+  FileReader readFile = fileReader_ ? fileReader_ : FileReader(&ReadRecordedFile);
   // Everything that touches the file, its date included, happens on the reader thread.
-  std::thread([reader = reader_, path, read = std::move(read)] {
+  std::thread([reader = reader_, path, read = std::move(readFile)] {
     ReadOptions options;
     options.cancel = &reader->cancel;
     options.progress = [&reader](std::uint64_t done, std::uint64_t total) {
