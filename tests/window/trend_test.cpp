@@ -347,7 +347,8 @@ TEST_F(TrendTest, AFifoIsRefusedAtOnce) {
   EXPECT_FALSE(tab()->showingFile());
   EXPECT_TRUE(tab()->Label_TrendInfo->text().contains("pipe.csv"));
   EXPECT_TRUE(tab()->Button_TrendOpen->isEnabled());
-  EXPECT_EQ(tab()->findChild<QProgressDialog*>(QStringLiteral("TrendProgress")), nullptr);
+  const auto* progress = tab()->findChild<QProgressDialog*>(QStringLiteral("TrendProgress"));
+  EXPECT_TRUE(progress == nullptr || !progress->isVisible());
 }
 #endif
 

@@ -239,6 +239,7 @@ void TrendTab::progressMade(const std::shared_ptr<Reader>& reader, int step) {
 void TrendTab::endReading() {
   abandonReader();
   if (progress_) {
+    progress_->hide();  // at once; it is deleted when the event loop next runs
     progress_->deleteLater();
     progress_ = nullptr;
   }
