@@ -28,9 +28,14 @@
 #include "logger/core/ProfileRun.h"
 #include "logger/core/Recorder.h"
 #include "logger/core/RecorderSettings.h"
+#include "logger/core/StatusFeed.h"
 #include "shell/core/AppPaths.h"
 #include "shell/core/IniFile.h"
+#include "shell/core/SettingsKeys.h"
 #include "shell/core/TerminationSignals.h"
+#ifdef KL_WITH_HTTP
+#include "logger/app/StatusServer.h"
+#endif
 
 namespace {
 
@@ -67,6 +72,34 @@ void PrintLines(std::FILE* stream, const std::string& text, bool named) {
     std::fprintf(stream, "%s%s\n", prefix.c_str(), text.substr(start, end - start).c_str());
   }
 }
+
+// The status page and metrics, when asked for: fed through the recorder's observer, before
+// the MQTT output. A server that cannot listen is a warning; recording goes on.
+#ifdef KL_WITH_HTTP
+std::unique_ptr<kl::logger::StatusServer> StartStatusServer(
+    const LoggerOptions& options, const std::filesystem::path& settingsFile,
+    kl::logger::Recorder& recorder, kl::logger::ConsoleOutput& output) {
+  const kl::shell::IniFile file(settingsFile);
+  const kl::logger::HttpSetup setup = kl::logger::ReadHttpSetup(file, options.http);
+  for (const std::string& warning : setup.warnings) output.event(true, "HTTP: " + warning);
+  if (!setup.listen) return nullptr;
+  const std::filesystem::path exeDir = QCoreApplication::applicationDirPath().toStdString();
+  const std::filesystem::path languageFile = kl::shell::ChooseLanguageFile(
+      exeDir, std::filesystem::is_regular_file(exeDir / "lang.ini"),
+      kl::shell::InstalledDataDir(exeDir));
+  namespace keys = kl::shell::settings;
+  auto server = std::make_unique<kl::logger::StatusServer>(
+      recorder, setup, languageFile,
+      kl::logger::WindowLanguageSection(
+          file.readInteger(keys::kSection, keys::kLanguage, keys::kLanguageDefault)));
+  if (const auto error = server->start()) {
+    output.event(true, "HTTP: cannot serve the status page at " + *error);
+    return nullptr;
+  }
+  output.event(false, "status page and metrics at http://" + setup.listen->text() + "/");
+  return server;
+}
+#endif
 
 // A profile operation: the profile is checked before any device is looked for.
 int RunProfile(int argc, char* argv[], const LoggerOptions& options) {
@@ -140,6 +173,14 @@ int Run(int argc, char* argv[]) {
     recorder.setRecordObserver(mqtt.get());
     mqtt->start();
   }
+#ifdef KL_WITH_HTTP
+  auto statusServer = StartStatusServer(options, *settingsFile, recorder, output);
+  if (statusServer) {
+    statusServer->feed().setNext(mqtt.get());
+    if (mqtt) statusServer->feed().setPublisherStats([&mqtt] { return mqtt->stats(); });
+    recorder.setRecordObserver(&statusServer->feed());
+  }
+#endif
   recorder.setRecordLimit(options.records);
   if (options.devicePath) recorder.setDevicePath(*options.devicePath);
 
@@ -155,8 +196,11 @@ int Run(int argc, char* argv[]) {
                      [&recorder] { recorder.stop("duration reached"); });
     deadline.start();
   }
-  QObject::connect(&recorder, &kl::logger::Recorder::finished, &app, [&output, &recorder, &mqtt] {
+  QObject::connect(&recorder, &kl::logger::Recorder::finished, &app, [&] {
     recorder.setRecordObserver(nullptr);
+#ifdef KL_WITH_HTTP
+    if (statusServer) statusServer->finish();
+#endif
     if (mqtt) mqtt->stop();
     output.finish();
     QCoreApplication::exit(0);
