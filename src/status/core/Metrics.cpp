@@ -68,7 +68,7 @@ void Measurement(Exposition& out, const std::string& device, const LiveValues& l
              Whole((live.io & device::kIoDin2) != 0));
   out.one("kl709r_last_measurement_timestamp_seconds", "gauge",
           "When the last measurement report was read, in seconds since 1970.", device,
-          FormatSampleValue(static_cast<double>(live.time) / 1000.0));
+          FormatSeconds(live.time));
 }
 
 void Link(Exposition& out, const RecorderFacts& facts) {
@@ -101,7 +101,7 @@ void Recording(Exposition& out, const RecorderFacts& facts, const HealthReport& 
   if (facts.lastRecordTime) {
     out.one("kl709r_last_record_timestamp_seconds", "gauge",
             "When the last record was written, in seconds since 1970.", "",
-            FormatSampleValue(static_cast<double>(*facts.lastRecordTime) / 1000.0));
+            FormatSeconds(*facts.lastRecordTime));
   }
   out.one("kl709r_recording", "gauge", "Recording works (1) or not (0), as /health tells.", "",
           Whole(health.health == Health::Recording));
@@ -147,6 +147,14 @@ std::string ShortestText(Number value) {
 
 std::string FormatSampleValue(double value) {
   return ShortestText(value);
+}
+
+std::string FormatSeconds(TimeMs milliseconds) {
+  const bool negative = milliseconds < 0;
+  const auto magnitude = static_cast<std::uint64_t>(negative ? -milliseconds : milliseconds);
+  std::string fraction = std::to_string(magnitude % 1000);
+  fraction.insert(0, 3 - fraction.size(), '0');
+  return (negative ? "-" : "") + std::to_string(magnitude / 1000) + "." + fraction;
 }
 
 std::string FormatSampleValue(float value) {

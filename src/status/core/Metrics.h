@@ -31,5 +31,7 @@ std::string EscapeLabelValue(std::string_view text);
 // The indicator's floats are written with a float's digits (12.345, not 12.345000267).
 std::string FormatSampleValue(double value);
 std::string FormatSampleValue(float value);
+// Milliseconds since 1970 as seconds with three decimals: 1765000000.042.
+std::string FormatSeconds(TimeMs milliseconds);
 
 }  // namespace kl::status
