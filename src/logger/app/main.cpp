@@ -134,6 +134,9 @@ int Run(int argc, char* argv[]) {
       break;
   }
   if (options.profile) return RunProfile(argc, argv, options);
+#ifndef KL_WITH_HTTP
+  if (options.http) return UsageError(std::string(kl::logger::kLoggerName) + ": --http: this build has no status server");
+#endif
 
   // Qt's own event loop rather than GLib's: the recorder wakes at every input report, and
   // GLib's loop spends more system calls and locking on each wake-up than Qt's.
