@@ -96,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   StatusBoard board;
   board.addMeasurement(kNow, m);
   board.setFacts(facts, kNow);
-  const RequestRouter router(board, RouterSetup{"1.01", nullptr, "Polski", 1000,
-                                                [] { return kNow; }});
+  const RequestRouter router(board,
+                             RouterSetup{"1.01", nullptr, "Polski", 1000, [] { return kNow; }});
   const Reply reply = router.handle(Request{method, path, acceptLanguage, (flags & 1) != 0});
   const bool known = method == "GET" || method == "HEAD";
   FUZZ_CHECK((reply.status == 405) == !known);

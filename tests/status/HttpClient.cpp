@@ -71,7 +71,8 @@ std::string Exchange(int port, const std::string& request, std::chrono::millisec
     if (n <= 0) break;  // the server may refuse before reading everything
     sent += static_cast<std::size_t>(n);
   }
-  std::string reply = ReadUntil(fd, [](const std::string&) { return false; }, deadline);
+  std::string reply = ReadUntil(
+      fd, [](const std::string&) { return false; }, deadline);
   ::close(fd);
   return reply;
 }
@@ -87,9 +88,9 @@ HttpReply ParseReply(const std::string& raw) {
 }
 
 HttpReply Get(int port, const std::string& path, const std::string& headers) {
-  return ParseReply(Exchange(port, "GET " + path +
-                                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
-                                       headers + "\r\n"));
+  return ParseReply(Exchange(
+      port,
+      "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n"));
 }
 
 std::string ReadStreamUntil(int port, const std::string& path,

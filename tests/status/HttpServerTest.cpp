@@ -54,8 +54,9 @@ TEST_F(HttpServerTest, ServesTheEndpoints) {
   EXPECT_NE(page.head.find("Content-Security-Policy: default-src 'none'"), std::string::npos);
   EXPECT_NE(page.body.find("<html lang=\"en\">"), std::string::npos);
   EXPECT_EQ(Get(port_, "/health").status, 200);
-  const auto head = ParseReply(Exchange(port_, "HEAD /metrics HTTP/1.1\r\nHost: x\r\n"
-                                               "Connection: close\r\n\r\n"));
+  const auto head = ParseReply(Exchange(port_,
+                                        "HEAD /metrics HTTP/1.1\r\nHost: x\r\n"
+                                        "Connection: close\r\n\r\n"));
   EXPECT_EQ(head.status, 200);
   EXPECT_EQ(head.body, "");
 }
@@ -76,8 +77,8 @@ TEST_F(HttpServerTest, RefusesBadRequestsAtOnce) {
       {"GET with body", "GET /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nbody", 413},
       {"GET chunked", "GET / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
        413},
-      {"huge announced body",
-       "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999\r\n\r\n", 413},
+      {"huge announced body", "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999\r\n\r\n",
+       413},
       {"long URL", "GET /" + longUrl + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
       {"long header", "GET / HTTP/1.1\r\nHost: x\r\n" + bigHeader + "\r\n\r\n", 431},
       {"control bytes as method", "\x01\x02 / HTTP/1.1\r\nHost: x\r\n\r\n", 405},
@@ -127,8 +128,8 @@ TEST_F(HttpServerTest, BoundsConnectionsAndStopsWithClientsConnected) {
   std::atomic<int> ended{0};
   for (unsigned i = 0; i < HttpServer::kMaxConnections; ++i) {
     clients.emplace_back([&] {
-      test::ReadStreamUntil(port_, "/events", [](const std::string&) { return false; },
-                            std::chrono::seconds(20));
+      test::ReadStreamUntil(
+          port_, "/events", [](const std::string&) { return false; }, std::chrono::seconds(20));
       ++ended;
     });
   }

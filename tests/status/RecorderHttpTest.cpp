@@ -37,9 +37,9 @@ class Recorder {
   Recorder(const ScratchFolder& folder, std::vector<std::string> extra = {})
       : folder_(folder), port_(FreePort()) {
     writeBytes(folder.file("config.ini"), "[Options]\r\nLanguage=1\r\n");
-    std::vector<std::string> args{KL_LOGGER_BINARY, "--demo", "--config",
-                                  folder.file("config.ini").string(), "--file",
-                                  csv().string(), "--http", std::to_string(port_)};
+    std::vector<std::string> args{
+        KL_LOGGER_BINARY, "--demo",       "--config", folder.file("config.ini").string(),
+        "--file",         csv().string(), "--http",   std::to_string(port_)};
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = StartProgram(args, folder.file("recorder.log"));
   }
@@ -81,14 +81,13 @@ TEST(RecorderHttpTest, MetricsPassPromtoolAndCountRecords) {
   const long first = RecordsWritten(recorder.port());
   ASSERT_TRUE(WaitFor([&] { return RecordsWritten(recorder.port()) > first; }));
   writeBytes(folder.file("metrics.txt"), Get(recorder.port(), "/metrics").body);
-  EXPECT_EQ(RunProgram({"sh", "-c", "promtool check metrics < " +
-                                        folder.file("metrics.txt").string()},
-                       folder.file("promtool.log")),
-            0)
+  EXPECT_EQ(
+      RunProgram({"sh", "-c", "promtool check metrics < " + folder.file("metrics.txt").string()},
+                 folder.file("promtool.log")),
+      0)
       << readBytes(folder.file("promtool.log")) << readBytes(folder.file("metrics.txt"));
   EXPECT_EQ(recorder.stop(), 0);
-  EXPECT_NE(recorder.log().find("status page and metrics at http://127.0.0.1:"),
-            std::string::npos)
+  EXPECT_NE(recorder.log().find("status page and metrics at http://127.0.0.1:"), std::string::npos)
       << recorder.log();
 }
 
@@ -99,12 +98,16 @@ TEST(RecorderHttpTest, BadRequestsGetCleanErrorsAndRecordingGoesOn) {
   const int port = recorder.port();
   const std::string huge(64 * 1024, 'x');
   for (int round = 0; round < 20; ++round) {
-    EXPECT_EQ(ParseReply(Exchange(port, "POST /metrics HTTP/1.1\r\nHost: x\r\n"
-                                        "Content-Length: 65536\r\n\r\n" + huge)).status, 405);
-    EXPECT_EQ(ParseReply(Exchange(port, "GET /" + huge + " HTTP/1.1\r\n\r\n")).status, 414);
-    EXPECT_EQ(ParseReply(Exchange(port, "GET / HTTP/1.1\r\nHost: x\r\nX: " + huge + "\r\n\r\n"))
+    EXPECT_EQ(ParseReply(Exchange(port,
+                                  "POST /metrics HTTP/1.1\r\nHost: x\r\n"
+                                  "Content-Length: 65536\r\n\r\n" +
+                                      huge))
                   .status,
-              431);
+              405);
+    EXPECT_EQ(ParseReply(Exchange(port, "GET /" + huge + " HTTP/1.1\r\n\r\n")).status, 414);
+    EXPECT_EQ(
+        ParseReply(Exchange(port, "GET / HTTP/1.1\r\nHost: x\r\nX: " + huge + "\r\n\r\n")).status,
+        431);
     Exchange(port, "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", std::chrono::milliseconds(200));
   }
   const long before = RecordsWritten(port);
@@ -136,7 +139,8 @@ class Prometheus {
     writeBytes(folder.file("prometheus.yml"),
                "global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n"
                "scrape_configs:\n  - job_name: kl709r\n    static_configs:\n"
-               "      - targets: ['127.0.0.1:" + std::to_string(target) + "']\n");
+               "      - targets: ['127.0.0.1:" +
+                   std::to_string(target) + "']\n");
     pid_ = StartProgram({"prometheus", "--config.file=" + folder.file("prometheus.yml").string(),
                          "--storage.tsdb.path=" + folder.file("tsdb").string(),
                          "--web.listen-address=127.0.0.1:" + std::to_string(port_)},
@@ -169,8 +173,7 @@ TEST(RecorderHttpTest, PrometheusScrapesValueAndRecordsAndSeesTheRecorderGo) {
   ASSERT_TRUE(recorder.waitRecording()) << recorder.log();
   Prometheus prometheus(folder, recorder.port());
   const auto deadline = std::chrono::seconds(60);
-  ASSERT_TRUE(WaitFor([&] { return prometheus.query("up") == "1"; }, deadline))
-      << prometheus.log();
+  ASSERT_TRUE(WaitFor([&] { return prometheus.query("up") == "1"; }, deadline)) << prometheus.log();
   std::string value;
   ASSERT_TRUE(WaitFor([&] { return !(value = prometheus.query("kl709r_value")).empty(); }))
       << prometheus.log();
@@ -178,13 +181,12 @@ TEST(RecorderHttpTest, PrometheusScrapesValueAndRecordsAndSeesTheRecorderGo) {
   const std::string device = prometheus.query("count(kl709r_value{device=\"DEMO\"})");
   EXPECT_EQ(device, "1");
   const double first = std::stod(prometheus.query("kl709r_records_written_total"));
-  EXPECT_TRUE(WaitFor(
-      [&] { return std::stod(prometheus.query("kl709r_records_written_total")) > first; },
-      deadline));
+  EXPECT_TRUE(
+      WaitFor([&] { return std::stod(prometheus.query("kl709r_records_written_total")) > first; },
+              deadline));
   EXPECT_EQ(prometheus.query("kl709r_recording"), "1");
   EXPECT_EQ(recorder.stop(), 0);
-  EXPECT_TRUE(WaitFor([&] { return prometheus.query("up") == "0"; }, deadline))
-      << prometheus.log();
+  EXPECT_TRUE(WaitFor([&] { return prometheus.query("up") == "0"; }, deadline)) << prometheus.log();
 }
 
 TEST(RecorderHttpTest, ChromiumShowsTheLivePage) {
@@ -192,10 +194,9 @@ TEST(RecorderHttpTest, ChromiumShowsTheLivePage) {
   Recorder recorder(folder);
   ASSERT_TRUE(recorder.waitRecording()) << recorder.log();
   const std::string url = "http://127.0.0.1:" + std::to_string(recorder.port()) + "/";
-  const int result =
-      RunProgram({"/usr/bin/python3", KL_SOURCE_DIR "/tests/status/browser_check.py", url,
-                  folder.file("page.png").string()},
-                 folder.file("browser.log"));
+  const int result = RunProgram({"/usr/bin/python3", KL_SOURCE_DIR "/tests/status/browser_check.py",
+                                 url, folder.file("page.png").string()},
+                                folder.file("browser.log"));
   if (result == 77) GTEST_SKIP() << "chromium, chromium-driver or python3-selenium missing";
   EXPECT_EQ(result, 0) << readBytes(folder.file("browser.log"));
   EXPECT_GT(std::filesystem::file_size(folder.file("page.png")), 10'000u);

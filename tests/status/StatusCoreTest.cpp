@@ -86,7 +86,8 @@ TEST(MetricsTest, WritesEveryFamilyWithHelpTypeAndDeviceLabel) {
   facts.mqttQueued = 3;
   facts.mqttDropped = 7;
   board.setFacts(facts, kNow);
-  const std::string text = FormatMetrics(board.snapshot(), {Health::Recording, "recording"}, "1.01");
+  const std::string text =
+      FormatMetrics(board.snapshot(), {Health::Recording, "recording"}, "1.01");
   const std::string device = "device=\"odd \\\"id\\\"\\\\\\n\"";
   for (const std::string& line : {
            std::string("# TYPE kl709r_value gauge"),
@@ -138,15 +139,14 @@ TEST(HealthTest, TellsWhyRecordingDoesNotWork) {
       {"starting", [](StatusSnapshot& s) { s.factsTime.reset(); }, kNow, "starting"},
       {"no indicator", [](StatusSnapshot& s) { s.facts.link = LinkState::Waiting; }, kNow,
        "no indicator connected"},
-      {"not accessible", [](StatusSnapshot& s) { s.facts.link = LinkState::NotAccessible; },
-       kNow, "the indicator is present but cannot be opened"},
+      {"not accessible", [](StatusSnapshot& s) { s.facts.link = LinkState::NotAccessible; }, kNow,
+       "the indicator is present but cannot be opened"},
       {"file failing", [](StatusSnapshot& s) { s.facts.fileFailing = true; }, kNow,
        "the log file cannot be written"},
       {"quiet indicator", [](StatusSnapshot& s) { s.factsTime = kNow + kQuietIndicatorMs + 1; },
-       kNow + kQuietIndicatorMs + 1,
-       "no measurement from the indicator for 5 s"},
-      {"recorder stalled", [](StatusSnapshot& s) { s.live->time = kNow + 60'000; },
-       kNow + 60'000, "the recorder does not respond"},
+       kNow + kQuietIndicatorMs + 1, "no measurement from the indicator for 5 s"},
+      {"recorder stalled", [](StatusSnapshot& s) { s.live->time = kNow + 60'000; }, kNow + 60'000,
+       "the recorder does not respond"},
       {"stopped", [](StatusSnapshot& s) { s.facts.stopped = true; }, kNow, "recording stopped"},
   };
   for (const Case& c : cases) {
@@ -200,9 +200,9 @@ TEST(EventStreamTest, LiveEventCarriesTheValueAsTheWindowWritesIt) {
   EXPECT_EQ(event.rfind("event: live\ndata: {", 0), 0u) << event;
   EXPECT_TRUE(event.ends_with("}\n\n")) << event;
   EXPECT_EQ(event.find('\n'), event.find("\ndata:")) << "one data line";
-  for (const char* part : {"\"value\":\"12,35\"", "\"number\":12.345", "\"min\":\"INF\"",
-                           "\"pk1\":true", "\"pk2\":false", "\"din2\":true", "\"records\":1234",
-                           "\"link\":\"connected\""}) {
+  for (const char* part :
+       {"\"value\":\"12,35\"", "\"number\":12.345", "\"min\":\"INF\"", "\"pk1\":true",
+        "\"pk2\":false", "\"din2\":true", "\"records\":1234", "\"link\":\"connected\""}) {
     EXPECT_NE(event.find(part), std::string::npos) << part << "\n" << event;
   }
   s.live->value = std::numeric_limits<float>::quiet_NaN();
@@ -239,8 +239,8 @@ TEST(RequestRouterTest, AnswersEachRequestWithItsStatus) {
   StatusBoard board;
   board.addMeasurement(kNow, MeasurementOf(1.0f));
   board.setFacts(ConnectedFacts(), kNow);
-  const RequestRouter router(board, RouterSetup{"1.01", nullptr, "Polski", 1000,
-                                                [] { return kNow; }});
+  const RequestRouter router(board,
+                             RouterSetup{"1.01", nullptr, "Polski", 1000, [] { return kNow; }});
   const RouteCase cases[] = {
       {"GET", "/", false, 200, "text/html; charset=utf-8"},
       {"HEAD", "/", false, 200, "text/html; charset=utf-8"},
@@ -269,8 +269,8 @@ TEST(RequestRouterTest, AnswersEachRequestWithItsStatus) {
 
 TEST(RequestRouterTest, PageSpeaksTheAskedLanguageAndHealthFollowsTheBoard) {
   StatusBoard board;
-  const RequestRouter router(board, RouterSetup{"1.01", nullptr, "English", 1000,
-                                                [] { return kNow; }});
+  const RequestRouter router(board,
+                             RouterSetup{"1.01", nullptr, "English", 1000, [] { return kNow; }});
   const Reply english = router.handle(Request{"GET", "/", "", false});
   EXPECT_NE(english.body.find("<html lang=\"en\">"), std::string::npos);
   const Reply polish = router.handle(Request{"GET", "/", "pl-PL,pl;q=0.9", false});

@@ -10,8 +10,10 @@ StatusServer::StatusServer(const Recorder& recorder, const HttpSetup& setup,
                            const std::filesystem::path& languageFile, std::string languageSection)
     : address_(*setup.listen),
       language_(languageFile),
-      router_(board_, status::RouterSetup{kProgramVersion, &language_, std::move(languageSection),
-                                          setup.liveIntervalMs, {}}),
+      router_(
+          board_,
+          status::RouterSetup{
+              kProgramVersion, &language_, std::move(languageSection), setup.liveIntervalMs, {}}),
       server_(router_),
       feed_(recorder, board_, setup.liveIntervalMs) {}
 

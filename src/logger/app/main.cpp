@@ -84,9 +84,9 @@ std::unique_ptr<kl::logger::StatusServer> StartStatusServer(
   for (const std::string& warning : setup.warnings) output.event(true, "HTTP: " + warning);
   if (!setup.listen) return nullptr;
   const std::filesystem::path exeDir = QCoreApplication::applicationDirPath().toStdString();
-  const std::filesystem::path languageFile = kl::shell::ChooseLanguageFile(
-      exeDir, std::filesystem::is_regular_file(exeDir / "lang.ini"),
-      kl::shell::InstalledDataDir(exeDir));
+  const std::filesystem::path languageFile =
+      kl::shell::ChooseLanguageFile(exeDir, std::filesystem::is_regular_file(exeDir / "lang.ini"),
+                                    kl::shell::InstalledDataDir(exeDir));
   namespace keys = kl::shell::settings;
   auto server = std::make_unique<kl::logger::StatusServer>(
       recorder, setup, languageFile,
@@ -135,7 +135,9 @@ int Run(int argc, char* argv[]) {
   }
   if (options.profile) return RunProfile(argc, argv, options);
 #ifndef KL_WITH_HTTP
-  if (options.http) return UsageError(std::string(kl::logger::kLoggerName) + ": --http: this build has no status server");
+  if (options.http)
+    return UsageError(std::string(kl::logger::kLoggerName) +
+                      ": --http: this build has no status server");
 #endif
 
   // Qt's own event loop rather than GLib's: the recorder wakes at every input report, and

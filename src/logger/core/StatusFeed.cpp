@@ -37,8 +37,7 @@ status::LinkState StatusLink(LinkState link) {
 
 HttpSetup ReadHttpSetup(const shell::IniFile& file, const std::optional<std::string>& option) {
   HttpSetup setup;
-  const std::string listen =
-      option ? *option : file.readString(kHttpSection, kHttpListenKey, "");
+  const std::string listen = option ? *option : file.readString(kHttpSection, kHttpListenKey, "");
   if (!listen.empty()) {
     setup.listen = status::ParseListenAddress(listen);
     if (!setup.listen) {

@@ -33,8 +33,7 @@ std::string Bool(bool value) {
 
 void AddLive(std::string& out, const RecorderFacts& facts, const LiveValues& live) {
   const auto formatted = [&facts](float v) {
-    return JsonString(
-        configuration::FormatValue(v, facts.decimalPlaces, facts.decimalSeparator));
+    return JsonString(configuration::FormatValue(v, facts.decimalPlaces, facts.decimalSeparator));
   };
   out += ",\"value\":" + formatted(live.value) + ",\"number\":" + JsonNumber(live.value);
   out += ",\"min\":" + formatted(live.minimum) + ",\"max\":" + formatted(live.maximum);

@@ -26,7 +26,7 @@ namespace {
 constexpr TimeMs kKeepAliveMs = 10'000;
 // The thread looks at the stop flag at least this often.
 constexpr int kStopCheckMs = 200;
-constexpr std::size_t kStreamBlock = 16 * 1024;
+constexpr std::size_t kStreamBlock = std::size_t{16} * 1024;
 
 }  // namespace
 
@@ -85,7 +85,7 @@ ssize_t ReadStream(void* cls, std::uint64_t /*pos*/, char* buffer, std::size_t m
     return 0;
   }
   const std::size_t n = std::min(max, stream.pending.size() - stream.offset);
-  std::memcpy(buffer, stream.pending.data() + stream.offset, n);
+  std::copy_n(stream.pending.data() + stream.offset, n, buffer);
   stream.offset += n;
   return static_cast<ssize_t>(n);
 }
@@ -146,8 +146,8 @@ MHD_Result HttpServer::Impl::send(MHD_Connection* connection, const Reply& reply
   MHD_Response* response = nullptr;
   if (reply.eventStream) {
     auto* stream = new Stream{this, connection};
-    response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kStreamBlock, ReadStream,
-                                                 stream, FreeStream);
+    response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kStreamBlock, ReadStream, stream,
+                                                 FreeStream);
     if (!response) delete stream;
   } else {
     response = MHD_create_response_from_buffer(
@@ -224,11 +224,11 @@ std::optional<std::string> HttpServer::start(const ListenAddress& address) {
   impl_->listenSocket = Listen(address, error);
   if (impl_->listenSocket < 0) return error;
   const unsigned flags = MHD_ALLOW_SUSPEND_RESUME | (address.ipv6 ? MHD_USE_IPv6 : 0);
-  impl_->daemon = MHD_start_daemon(
-      flags, 0, nullptr, nullptr, &Answer, impl_.get(), MHD_OPTION_LISTEN_SOCKET,
-      impl_->listenSocket, MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, kRequestMemory, MHD_OPTION_CONNECTION_TIMEOUT,
-      kIdleTimeoutSeconds, MHD_OPTION_END);
+  impl_->daemon =
+      MHD_start_daemon(flags, 0, nullptr, nullptr, &Answer, impl_.get(), MHD_OPTION_LISTEN_SOCKET,
+                       impl_->listenSocket, MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
+                       MHD_OPTION_CONNECTION_MEMORY_LIMIT, kRequestMemory,
+                       MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds, MHD_OPTION_END);
   if (!impl_->daemon) {
     ::close(impl_->listenSocket);
     impl_->listenSocket = -1;

@@ -22,7 +22,7 @@ namespace kl::status {
 class HttpServer {
  public:
   static constexpr unsigned kMaxConnections = 16;
-  static constexpr std::size_t kRequestMemory = 16 * 1024;
+  static constexpr std::size_t kRequestMemory = std::size_t{16} * 1024;
   static constexpr unsigned kIdleTimeoutSeconds = 15;
 
   explicit HttpServer(const RequestRouter& router);

@@ -28,8 +28,7 @@ std::optional<ListenAddress> ParseHost(std::string_view host, bool bracketed) {
   if (bracketed) {
     std::array<unsigned char, 16> bytes{};
     if (inet_pton(AF_INET6, text.c_str(), bytes.data()) != 1) return std::nullopt;
-    const std::array<unsigned char, 16> loopback{0, 0, 0, 0, 0, 0, 0, 0,
-                                                 0, 0, 0, 0, 0, 0, 0, 1};
+    const std::array<unsigned char, 16> loopback{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     address.host = text;
     address.ipv6 = true;
     address.loopback = bytes == loopback;

@@ -59,8 +59,10 @@ void Measurement(Exposition& out, const std::string& device, const LiveValues& l
   out.one("kl709r_maximum", "gauge", "The maximum the indicator holds, in its display unit.",
           device, FormatSampleValue(live.maximum));
   out.family("kl709r_relay_on", "gauge", "Relay output on (1) or off (0).");
-  out.sample("kl709r_relay_on", device + ",relay=\"PK1\"", Whole((live.io & device::kIoRelay1) != 0));
-  out.sample("kl709r_relay_on", device + ",relay=\"PK2\"", Whole((live.io & device::kIoRelay2) != 0));
+  out.sample("kl709r_relay_on", device + ",relay=\"PK1\"",
+             Whole((live.io & device::kIoRelay1) != 0));
+  out.sample("kl709r_relay_on", device + ",relay=\"PK2\"",
+             Whole((live.io & device::kIoRelay2) != 0));
   out.family("kl709r_digital_input_on", "gauge", "Digital input on (1) or off (0).");
   out.sample("kl709r_digital_input_on", device + ",input=\"DIN1\"",
              Whole((live.io & device::kIoDin1) != 0));
@@ -96,8 +98,8 @@ void Recording(Exposition& out, const RecorderFacts& facts, const HealthReport& 
   out.one("kl709r_reports_lost_total", "counter",
           "Input reports lost because the recorder did not take them in time.", "",
           Whole(facts.reportsLost));
-  out.one("kl709r_log_file_failing", "gauge", "The log file cannot be written (1) or can (0).",
-          "", Whole(facts.fileFailing));
+  out.one("kl709r_log_file_failing", "gauge", "The log file cannot be written (1) or can (0).", "",
+          Whole(facts.fileFailing));
   if (facts.lastRecordTime) {
     out.one("kl709r_last_record_timestamp_seconds", "gauge",
             "When the last record was written, in seconds since 1970.", "",

@@ -45,9 +45,9 @@ struct Reply {
 };
 
 struct RouterSetup {
-  std::string version;                  // for the build information
+  std::string version;                            // for the build information
   const shell::LanguageFile* language = nullptr;  // none: the Polish defaults
-  std::string languageSection = "Polski";        // the window's language
+  std::string languageSection = "Polski";         // the window's language
   TimeMs liveIntervalMs = 1000;
   std::function<TimeMs()> clock;  // wall-clock ms; empty: the system clock
 };

@@ -51,7 +51,7 @@ struct LiveValues {
 
 struct StatusSnapshot {
   RecorderFacts facts;
-  std::optional<LiveValues> live;  // none before the first measurement
+  std::optional<LiveValues> live;   // none before the first measurement
   std::optional<TimeMs> factsTime;  // when the facts were last set; none before
   std::uint64_t sequence = 0;       // grows at every setFacts
 };

@@ -132,8 +132,10 @@ function draw() {
   for (let k = 0; k <= 4; k++) {
     const t = new Date(chart.start + chart.step * n * k / 4);
     const label = t.toLocaleTimeString([], { hour: "2-digit", minute: "2-digit" });
-    g.fillText(label, Math.min(left + pw * k / 4 - 14, w - 40), h - 4);
+    g.textAlign = k === 0 ? "left" : k === 4 ? "right" : "center";
+    g.fillText(label, left + pw * k / 4, h - 4);
   }
+  g.textAlign = "left";
   g.fillStyle = css.getPropertyValue("--band");
   g.strokeStyle = css.getPropertyValue("--line"); g.lineWidth = 2;
   g.beginPath();
