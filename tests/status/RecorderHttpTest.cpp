@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <optional>
 #include <regex>
 
 #include "../shell/ScratchFolder.h"
@@ -34,13 +35,20 @@ bool Installed(const char* program) {
 // One running recorder; ended (SIGTERM) at the end of the test.
 class Recorder {
  public:
-  Recorder(const ScratchFolder& folder, std::vector<std::string> extra = {})
+  // With --http at a free port; or, when httpSection is given, without --http and with
+  // that [HTTP] section in the settings file ("@PORT@" stands for the free port).
+  explicit Recorder(const ScratchFolder& folder, std::optional<std::string> httpSection = {})
       : folder_(folder), port_(FreePort()) {
-    writeBytes(folder.file("config.ini"), "[Options]\r\nLanguage=1\r\n");
-    std::vector<std::string> args{
-        KL_LOGGER_BINARY, "--demo",       "--config", folder.file("config.ini").string(),
-        "--file",         csv().string(), "--http",   std::to_string(port_)};
-    args.insert(args.end(), extra.begin(), extra.end());
+    std::string settings = "[Options]\r\nLanguage=1\r\n";
+    std::vector<std::string> args{KL_LOGGER_BINARY, "--demo",
+                                  "--config",       folder.file("config.ini").string(),
+                                  "--file",         csv().string()};
+    if (httpSection) {
+      settings += std::regex_replace(*httpSection, std::regex("@PORT@"), std::to_string(port_));
+    } else {
+      args.insert(args.end(), {"--http", std::to_string(port_)});
+    }
+    writeBytes(folder.file("config.ini"), settings);
     pid_ = StartProgram(args, folder.file("recorder.log"));
   }
   ~Recorder() { stop(); }
@@ -121,6 +129,35 @@ TEST(RecorderHttpTest, BadRequestsGetCleanErrorsAndRecordingGoesOn) {
   EXPECT_GE(lines, before + 100);
   const std::string log = recorder.log();
   EXPECT_EQ(log.find("lost"), std::string::npos) << log;
+}
+
+TEST(RecorderHttpTest, SettingsFileTurnsThePageOnAndABadEntryOnlyWarns) {
+  ScratchFolder folder;
+  Recorder fromFile(folder, "[HTTP]\r\nListen=127.0.0.1:@PORT@\r\nLiveInterval=200\r\n");
+  ASSERT_TRUE(fromFile.waitRecording()) << fromFile.log();
+  // At a live interval of 200 ms the stream brings several changes within a second.
+  const auto started = std::chrono::steady_clock::now();
+  const std::string stream =
+      test::ReadStreamUntil(fromFile.port(), "/events", [](const std::string& s) {
+        std::size_t lives = 0;
+        for (std::size_t at = s.find("event: live"); at != std::string::npos;
+             at = s.find("event: live", at + 1)) {
+          ++lives;
+        }
+        return lives >= 6;
+      });
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << stream;
+  EXPECT_EQ(fromFile.stop(), 0);
+
+  ScratchFolder other;
+  Recorder bad(other, "[HTTP]\r\nListen=everywhere\r\nLiveInterval=5\r\n");
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(bad.csv()); })) << bad.log();
+  EXPECT_EQ(bad.stop(), 0);
+  const std::string log = bad.log();
+  EXPECT_NE(log.find("HTTP: [HTTP] Listen: expected a port"), std::string::npos) << log;
+  EXPECT_NE(log.find("HTTP: [HTTP] LiveInterval: expected milliseconds from 100"),
+            std::string::npos)
+      << log;
 }
 
 TEST(RecorderHttpTest, RefusesABadListenAddress) {
