@@ -263,7 +263,9 @@ TEST(RequestRouterTest, AnswersEachRequestWithItsStatus) {
     if (c.status == 405) {
       EXPECT_EQ(reply.headers.at(0), (std::pair<std::string, std::string>("Allow", "GET, HEAD")));
     }
-    if (c.status >= 400) EXPECT_TRUE(reply.body.ends_with("\n")) << reply.body;
+    if (c.status >= 400) {
+      EXPECT_TRUE(reply.body.ends_with("\n")) << reply.body;
+    }
   }
 }
 

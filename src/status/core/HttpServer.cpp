@@ -145,7 +145,9 @@ int Listen(const ListenAddress& address, std::string& error) {
 MHD_Result HttpServer::Impl::send(MHD_Connection* connection, const Reply& reply) {
   MHD_Response* response = nullptr;
   if (reply.eventStream) {
-    auto* stream = new Stream{this, connection};
+    auto* stream = new Stream;
+    stream->server = this;
+    stream->connection = connection;
     response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kStreamBlock, ReadStream, stream,
                                                  FreeStream);
     if (!response) delete stream;
