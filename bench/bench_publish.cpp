@@ -39,8 +39,12 @@ double ProcessCpuSeconds() {
 }
 
 RecordMessage Record(std::int64_t number) {
-  return RecordMessage{WallTimeOf(std::chrono::system_clock::now()), number,
-                       0.125f * static_cast<float>(number % 1000), number % 2 == 0, false};
+  return RecordMessage{WallTimeOf(std::chrono::system_clock::now()),
+                       number,
+                       0.125f * static_cast<float>(number % 1000),
+                       number % 2 == 0,
+                       false,
+                       ""};
 }
 
 // Percent of one core used by this process while `onRecord` runs kRate times a second.

@@ -57,6 +57,36 @@ TEST_F(LogFileTest, AppendsAfterTheLastLineOfAnExistingFile) {
   EXPECT_EQ(ReadBytes(path("data.csv")), "1;\r\n2;\r\n3;\r\n");
 }
 
+// A link is appended through only when it is the user's own in a folder no other user can
+// change; a planted one (another user's, or any in a sticky or world-writable folder such as
+// /tmp) is refused like a permission, its target untouched, and tried again at each record.
+TEST_F(LogFileTest, PlantedLinksAreNotFollowed) {
+  WriteBytes(path("private.txt"), "secret\n");
+  fs::create_directory(path("shared"));
+  fs::permissions(path("shared"), fs::perms(01777));
+  fs::create_symlink(path("private.txt"), path("shared/tank.csv"));
+  EXPECT_FALSE(log_.append(path("shared/tank.csv"), "1;\r\n"));
+  EXPECT_EQ(log_.lastError().fault, LogFault::CannotOpen);
+  EXPECT_EQ(log_.lastError().code, EACCES);
+  EXPECT_FALSE(log_.append(path("shared/tank.csv"), "2;\r\n"));
+  EXPECT_EQ(ReadBytes(path("private.txt")), "secret\n");
+
+  // The user's own link in the user's own folder is followed.
+  fs::create_symlink(path("private.txt"), path("own.csv"));
+  EXPECT_TRUE(log_.append(path("own.csv"), "3;\r\n"));
+  log_.close();
+  EXPECT_EQ(ReadBytes(path("private.txt")), "secret\n3;\r\n");
+  EXPECT_TRUE(fs::is_symlink(path("own.csv")));
+
+  // Another user's link in a private folder (only root can make one to try).
+  if (::geteuid() == 0) {
+    fs::create_symlink(path("private.txt"), path("theirs.csv"));
+    ASSERT_EQ(::lchown(path("theirs.csv").c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(log_.append(path("theirs.csv"), "4;\r\n"));
+    EXPECT_EQ(ReadBytes(path("private.txt")), "secret\n3;\r\n");
+  }
+}
+
 TEST_F(LogFileTest, WritesTheBytesUnchanged) {
   const std::string record("7,5;\xE9\x01\0;HI;\r\n", 14);
   EXPECT_TRUE(log_.append(path("data.csv"), record));

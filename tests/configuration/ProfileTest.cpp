@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -138,8 +139,9 @@ TEST(ProfileRanges, ValuesTheIndicatorDoesNotTakeAreMarkedAndNotWritable) {
       {"P1", "P1=1e39", "1e39 is outside"},
       {"P1", "P1=nan", "nan is outside"},
       {"P3H", "P3H=-inf", "-inf is outside"},
-      {"BAUD", "BAUD=19201", "19201 is outside the indicator's range one of 9600, 19200,"},
-      {"BAUD", "BAUD=1", "1 is outside"},
+      {"BAUD", "BAUD=19201",
+       "19201 is not a rate the indicator takes (9600, 19200, 38400, 57600 or 115200)"},
+      {"BAUD", "BAUD=1", "1 is not a rate"},
       {"LED", "LED=-1", "-1 is outside the indicator's range 0 ... 9"},
       {"DP", "DP=5", "5 is outside the indicator's range 0 ... 4"},
       {"FILT", "FILT=100", "100 is outside"},
@@ -184,13 +186,33 @@ TEST(ProfileFile, WritesAndReadsBackAndRefusesWhatIsNoProfile) {
     big << "[KL709R]\r\n" << std::string(kMaxProfileBytes, ';');
   }
   EXPECT_EQ(ReadProfileFile(dir / "big.ini").damage->kind, ProfileProblem::Kind::TooLarge);
-  EXPECT_FALSE(WriteProfileFile(dir / "no" / "such" / "folder.ini", "x"));
-  EXPECT_FALSE(WriteProfileFile(dir, "x"));
+  std::string reason;
+  EXPECT_FALSE(WriteProfileFile(dir / "no" / "such" / "folder.ini", "x", &reason));
+  EXPECT_EQ(reason, std::strerror(ENOENT));
+  EXPECT_FALSE(WriteProfileFile(dir, "x", &reason));
+  EXPECT_EQ(reason, "not a regular file");
 #ifndef _WIN32
   // Not replaced by a file.
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   EXPECT_FALSE(WriteProfileFile(dir / "fifo", "x"));
   EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
+  // A link in a sticky, world-writable folder is not followed (another user may have put it
+  // there); the user's own link in a private folder is.
+  std::filesystem::create_directory(dir / "shared");
+  ASSERT_EQ(::chmod((dir / "shared").c_str(), 01777), 0);
+  { std::ofstream(dir / "private.txt") << "private\n"; }
+  std::filesystem::create_symlink(dir / "private.txt", dir / "shared" / "p.ini");
+  EXPECT_FALSE(WriteProfileFile(dir / "shared" / "p.ini", "x", &reason));
+  EXPECT_NE(reason.find("symbolic link"), std::string::npos) << reason;
+  {
+    std::ifstream in(dir / "private.txt");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "private") << "the link's target is untouched";
+  }
+  std::filesystem::create_symlink(dir / "private.txt", dir / "own.ini");
+  EXPECT_TRUE(WriteProfileFile(dir / "own.ini", "[KL709R]\r\n"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "own.ini"));
 #endif
   std::filesystem::remove_all(dir);
 }

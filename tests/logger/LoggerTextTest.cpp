@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -13,7 +16,6 @@
 #include "logger/core/LoggerOptions.h"
 #include "logger/core/RecorderSettings.h"
 #include "logger/core/StatusText.h"
-#include "shell/core/IniFile.h"
 
 namespace kl::logger {
 namespace {
@@ -140,6 +142,26 @@ TEST(LoggerOptions, RefusedValuesGiveOneLineNamingTheArgument) {
   }
 }
 
+// A value that may hold a secret is never repeated: the option and the reason only.
+TEST(LoggerOptions, RefusalsNeverRepeatAValueThatMayHoldASecret) {
+  const std::vector<std::vector<std::string_view>> cases = {
+      {"--mqtt", "mqtt://meter7:Hunter2-Secret@127.0.0.1:1883"},
+      {"--mqtt=mqtts://meter7:Hunter2-Secret@broker"},
+      {"--mqtt-user", "meter7\tHunter2-Secret"},
+      {"--mqtt-password=Hunter2-Secret"},
+      {"--mqtt-password-file", std::string_view("Hunter2-Secret\0", 15)},
+      {"--mqtt-device-id", "Hunter2-Secret/x"},
+  };
+  for (const auto& args : cases) {
+    const LoggerOptions o = Parse(args);
+    ASSERT_EQ(o.action, Action::Error) << args[0];
+    EXPECT_EQ(o.error.find("Hunter2"), std::string::npos) << o.error;
+    EXPECT_NE(o.error.find("--mqtt"), std::string::npos) << o.error;
+  }
+  EXPECT_NE(Parse({"--mqtt", "mqtt://u:p@h"}).error.find("must not hold a user or password"),
+            std::string::npos);
+}
+
 TEST(LoggerOptions, HelpListsEveryOptionOfTheTable) {
   const std::string usage = LoggerUsage();
   for (const OptionInfo& info : OptionTable()) {
@@ -156,7 +178,7 @@ TEST(RecorderSettings, FileOverridesDefaultsAndOptionsOverrideTheFile) {
                          "SaveTime=0\r\nSaveOutputs=yes\r\nDIN1trigger=2\r\n"
                          "Checkbox_DataAcquistion=0\r\n[Recorder]\r\nDecimalSeparator=,\r\n";
   RecorderSettings s = DefaultSettings(".");
-  ApplySettingsFile(s, shell::IniFile(path));
+  ApplySettingsFile(s, ReadSettingsText(path, true).content);
   EXPECT_EQ(s.fileName, "/var/lib/x.csv");
   EXPECT_EQ(s.rateIndex, 4);
   EXPECT_TRUE(s.din1Trigger);          // 2 reads as true
@@ -179,13 +201,62 @@ TEST(RecorderSettings, FileOverridesDefaultsAndOptionsOverrideTheFile) {
 
 TEST(RecorderSettings, MissingFileAndBadSeparatorKeepTheDefaults) {
   RecorderSettings s = DefaultSettings(",");
-  ApplySettingsFile(s, shell::IniFile("/nonexistent/log.ini"));
+  const SettingsText missing = ReadSettingsText("/nonexistent/log.ini", false);
+  EXPECT_FALSE(missing.error) << "the window's config.ini may be missing";
+  ApplySettingsFile(s, missing.content);
   EXPECT_EQ(s.fileName, "data.csv");
   EXPECT_EQ(s.rateIndex, 0);
   EXPECT_FALSE(s.din1Trigger);
   EXPECT_TRUE(s.columns.date && s.columns.time && s.columns.recordNumber && s.columns.outputs);
   EXPECT_EQ(s.decimalSeparator, ",");
   EXPECT_EQ(DefaultSettings("٫").decimalSeparator, ".");  // a separator the CSV cannot hold
+}
+
+// The recorder's own settings files take ";" and "#" comment lines; the window's config.ini
+// keeps the window's rules, where such a line is a key.
+TEST(RecorderSettings, CommentLinesInTheRecordersOwnFile) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("log.ini").toStdString();
+  std::ofstream(path) << "\xEF\xBB\xBF; first line\r\n[Options]\r\n;FileName=/commented.csv\r\n"
+                         "  # DataAcquistionSpeed=7\r\nDataAcquistionSpeed=4\r\n[MQTT]\r\n"
+                         ";URL=mqtt://broker.example:1883\r\n#User=kl709r\r\n";
+  const SettingsText own = ReadSettingsText(path, true);
+  ASSERT_FALSE(own.error);
+  RecorderSettings s = DefaultSettings(".");
+  ApplySettingsFile(s, own.content);
+  EXPECT_EQ(s.fileName, "data.csv");
+  EXPECT_EQ(s.rateIndex, 4);
+  EXPECT_EQ(own.content.find("URL"), std::string::npos);
+  EXPECT_NE(own.content.find("[MQTT]"), std::string::npos);
+
+  const SettingsText window = ReadSettingsText(path, false);
+  EXPECT_NE(window.content.find(";FileName=/commented.csv"), std::string::npos);
+  RecorderSettings w = DefaultSettings(".");
+  ApplySettingsFile(w, window.content);
+  EXPECT_EQ(w.rateIndex, 4);
+}
+
+// A named settings file must be a regular file that can be read; what it is, is checked
+// before it is opened, so a FIFO without a writer is refused at once.
+TEST(RecorderSettings, ANamedFileThatIsNoReadableRegularFileIsRefusedWithTheReason) {
+  QTemporaryDir dir;
+  const std::string fifo = dir.filePath("fifo.ini").toStdString();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string locked = dir.filePath("locked.ini").toStdString();
+  std::ofstream(locked) << "[Options]\r\n";
+  ::chmod(locked.c_str(), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {fifo, "not a regular file"},
+      {dir.path().toStdString(), "not a regular file"},
+      {dir.filePath("missing.ini").toStdString(), "No such file"},
+      {locked, ::geteuid() == 0 ? "" : "Permission denied"},
+  };
+  for (const auto& [file, reason] : cases) {
+    const SettingsText text = ReadSettingsText(file, true);
+    if (reason.empty()) continue;  // root reads any file
+    ASSERT_TRUE(text.error) << file;
+    EXPECT_NE(text.error->find(reason), std::string::npos) << *text.error;
+  }
 }
 
 TEST(StatusText, StatusLineAndEventLine) {

@@ -3,11 +3,14 @@
 // opened, the end on each termination signal with whole lines, the stop conditions, and the
 // profile operations with their exit codes.
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <csignal>
 #include <fstream>
@@ -79,7 +82,11 @@ TEST_F(ProgramTest, HelpAndVersionNeedNoDisplay) {
 }
 
 TEST_F(ProgramTest, UsageErrorsExitWithTwoBeforeAnythingIsOpened) {
+  // A FIFO without a writer as the settings file: refused at once, never opened for reading.
+  ASSERT_EQ(::mkfifo(dir_.filePath("fifo.ini").toLocal8Bit().constData(), 0600), 0);
   const QStringList cases[] = {
+      {"--config", dir_.filePath("fifo.ini")},
+      {"--config", dir_.path()},
       {"--rate", "11"},
       {"--columns", "date,value"},
       {"--records", "0"},
@@ -94,6 +101,44 @@ TEST_F(ProgramTest, UsageErrorsExitWithTwoBeforeAnythingIsOpened) {
     const std::string err = errors();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_FALSE(QFile::exists(log()));
+  }
+}
+
+// The service's shipped log.ini, as shipped and with its [MQTT] lines uncommented as the README
+// says: no setting is refused or unknown (its commented lines are comments).
+TEST_F(ProgramTest, TheShippedServiceSettingsStartWithoutAWarning) {
+  std::string shipped = ReadAll(QStringLiteral(KL_SHIPPED_LOG_INI));
+  ASSERT_NE(shipped.find("FileName=/var/lib/kl709r-pc/data.csv"), std::string::npos);
+  shipped.replace(shipped.find("/var/lib/kl709r-pc/data.csv"), 27, log().toStdString());
+  std::ofstream(dir_.filePath("pw").toStdString()) << "secret\n";
+  ::chmod(dir_.filePath("pw").toLocal8Bit().constData(), 0600);
+  std::string uncommented = shipped;
+  for (const char* key : {"URL=", "CaFile=", "User=", "PasswordFile=", "DeviceId="}) {
+    const std::size_t at = uncommented.find(std::string(";") + key);
+    ASSERT_NE(at, std::string::npos) << key;
+    uncommented.erase(at, 1);
+  }
+  // Reachable names only: a broker nobody answers at, files that exist.
+  const auto set = [&](const std::string& key, const std::string& value) {
+    const std::size_t at = uncommented.find("\n" + key) + 1;
+    uncommented.replace(at, uncommented.find_first_of("\r\n", at) - at, key + value);
+  };
+  set("URL=", "mqtt://127.0.0.1:1");
+  set("CaFile=", KL_SHIPPED_LOG_INI);
+  set("PasswordFile=", dir_.filePath("pw").toStdString());
+  for (const std::string& text : {shipped, uncommented}) {
+    std::ofstream(dir_.filePath("log.ini").toStdString(), std::ios::binary) << text;
+    QFile::remove(log());
+    start({"--demo", "--config", dir_.filePath("log.ini"), "--records", "3"});
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(process_.exitCode(), 0);
+    const std::string err = errors();
+    EXPECT_EQ(err.find("log.ini:"), std::string::npos) << err;
+    EXPECT_EQ(err.find("unknown setting"), std::string::npos) << err;
+    if (text == shipped) {
+      EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+    }
+    EXPECT_EQ(Lines(ReadAll(log())).size(), 3u);
   }
 }
 
@@ -176,8 +221,16 @@ TEST_F(ProgramTest, ProfileFailuresExitWithOneAndOneClearLine) {
       {{"--load-profile", bad}, "line 2, key P1: \"x\" is not a number"},
       {{"--load-profile", range}, "key LED: 10 is outside the indicator's range 0 ... 9; nothing"},
       {{"--compare-profile", dir_.filePath("missing.ini")}, "missing.ini"},
-      {{"--save-profile", dir_.filePath("no/folder/p.ini")}, "unable to write to"},
+      {{"--save-profile", dir_.filePath("no/folder/p.ini")},
+       "unable to write to " + dir_.filePath("no/folder/p.ini").toStdString() +
+           ": No such file or directory"},
+      {{"--save-profile", dir_.filePath("shared/p.ini")}, "symbolic link"},
   };
+  // A link in a sticky, world-writable folder, as another user could plant it in /tmp.
+  QDir(dir_.path()).mkdir("shared");
+  ASSERT_EQ(::chmod(dir_.filePath("shared").toLocal8Bit().constData(), 01777), 0);
+  std::ofstream(dir_.filePath("private.txt").toStdString()) << "private\n";
+  ASSERT_TRUE(QFile::link(dir_.filePath("private.txt"), dir_.filePath("shared/p.ini")));
   for (const auto& c : cases) {
     start(QStringList{"--demo"} + c.args);
     ASSERT_TRUE(ended());
@@ -188,6 +241,7 @@ TEST_F(ProgramTest, ProfileFailuresExitWithOneAndOneClearLine) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(process_.readAllStandardOutput(), "");
   }
+  EXPECT_EQ(ReadAll(dir_.filePath("private.txt")), "private\n");
 }
 
 TEST_F(ProgramTest, ProfileUsageErrorsExitWithTwoBeforeAnythingIsOpened) {

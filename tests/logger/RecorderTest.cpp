@@ -77,6 +77,47 @@ TEST_F(RecorderTest, NumberingContinuesAfterTheIndicatorIsPluggedInAgain) {
   EXPECT_EQ(eventsContaining("indicator connected"), 2);
 }
 
+// Recording starts with the indicator's first configuration report, so that every record has
+// its decimal places; an indicator that never reports it is recorded after a bounded wait,
+// with 3 decimals and one warning.
+TEST_F(RecorderTest, RecordingWaitsForTheConfigurationReportForABoundedTime) {
+  hid::VirtualDeviceOptions silent = indicator_->options();
+  silent.answersCommands = false;
+  indicator_ = std::make_shared<hid::VirtualHidDevice>(silent);
+  const QString log = dir_.filePath("log.csv");
+  start(log.toStdString());
+  send(3, 5.02f);
+  device::DeviceConfig config = device::VirtualIndicatorModel::FactorySettings();
+  config.DecimalPlaces = 1;
+  indicator_->injectReport(1, device::EncodeConfigReport(config));
+  send(2, 7);
+  ASSERT_TRUE(WaitUntil([&] { return recorder_->status().recordsWritten == 2; }));
+  EXPECT_EQ(ReadAll(log), "1;7.0;\r\n2;8.0;\r\n");
+  EXPECT_EQ(eventsContaining("did not report its configuration"), 0);
+}
+
+TEST_F(RecorderTest, AnIndicatorThatNeverReportsItsConfigurationIsRecordedAfterAWarning) {
+  hid::VirtualDeviceOptions silent = indicator_->options();
+  silent.answersCommands = false;
+  indicator_ = std::make_shared<hid::VirtualHidDevice>(silent);
+  const QString log = dir_.filePath("log.csv");
+  start(log.toStdString());
+  ASSERT_TRUE(WaitUntil([&] { return eventsContaining("did not report its configuration") == 1; },
+                        static_cast<int>(Recorder::kConfigurationWait.count()) + 5000));
+  send(1, 5.02f);
+  ASSERT_TRUE(WaitUntil([&] { return recorder_->status().recordsWritten == 1; }));
+  EXPECT_EQ(ReadAll(log), "1;5.020;\r\n");
+}
+
+// "1 record", never "1 records".
+TEST_F(RecorderTest, TheStopLineCountsRecordsInEnglish) {
+  start(dir_.filePath("log.csv").toStdString());
+  recorder_->setRecordLimit(1);
+  send(1);
+  ASSERT_TRUE(WaitUntil([&] { return finished_; }));
+  EXPECT_EQ(eventsContaining("stopped (1 record reached), 1 record written"), 1) << events_.back();
+}
+
 TEST_F(RecorderTest, AnUnwritableLogFileIsReportedOnceAndTriedAgainAtEveryRecord) {
   const QString folder = dir_.filePath("not-yet");
   const QString log = folder + "/log.csv";

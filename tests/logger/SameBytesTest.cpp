@@ -83,7 +83,7 @@ TEST_P(SameBytesTest, RecorderAndWindowWriteTheSameFile) {
   std::ofstream(config) << "[Options]\r\nCheckbox_DataAcquistion=1\r\n" << c.settings;
   const auto script = ReportScript();
   RecorderSettings settings = DefaultSettings(".");
-  ApplySettingsFile(settings, shell::IniFile(config));
+  ApplySettingsFile(settings, ReadSettingsText(config, false).content);
   const std::int32_t records = RecordsFor(script, settings);
 
   // The window.

@@ -3,6 +3,7 @@
 // 127.0.0.1: what the broker delivers is checked against the CSV file the recorder wrote.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -128,10 +129,11 @@ TEST_F(LoggerPublish, RecordsArriveAsTheCsvFileHasThem) {
     EXPECT_EQ(JsonField(json, "time").substr(0, 23), IsoFromCsv(csv[0], csv[1])) << json;
     EXPECT_EQ(JsonField(json, "pk1"), csv[4] == "HI" ? "true" : "false") << json;
     EXPECT_EQ(JsonField(json, "pk2"), csv[5] == "HI" ? "true" : "false") << json;
-    // The CSV rounds to the indicator's decimals; the JSON holds the measured float.
+    // The value as the CSV line writes it; the measured float beside it.
+    EXPECT_EQ(JsonField(json, "value"), csv[3]) << json << " / " << lines[i];
     const std::size_t point = csv[3].find('.');
     const int decimals = point == std::string::npos ? 0 : int(csv[3].size() - point - 1);
-    EXPECT_NEAR(std::stod(JsonField(json, "value")), std::stod(csv[3]),
+    EXPECT_NEAR(std::stod(JsonField(json, "exact")), std::stod(csv[3]),
                 0.5 * std::pow(10.0, -decimals) + 1e-6)
         << json << " / " << lines[i];
   }
@@ -242,6 +244,37 @@ TEST_F(LoggerPublish, AWrongPasswordIsOneWarningAndRecordingGoesOn) {
     warnings += line.find("not authorised") != std::string::npos;
   EXPECT_EQ(warnings, 1u) << text;
   EXPECT_EQ(text.find("wrong-secret"), std::string::npos) << "the password is never printed";
+}
+
+// A password file that cannot be read: one line saying that publishing is off and why;
+// recording goes on. One that others may read: one warning naming it and its mode.
+TEST_F(LoggerPublish, PasswordFileProblemsAreToldOnce) {
+  TestBroker broker(folder_.path());
+  broker.start();
+  start({"--records", "20", "--mqtt", broker.url(), "--mqtt-user", "meter", "--mqtt-password-file",
+         folder_.path().string()});
+  ASSERT_EQ(finish(), 0) << output();
+  EXPECT_EQ(csvLines(), 20u);
+  std::size_t off = 0;
+  for (const std::string& line : Lines(output())) {
+    off += line.find("MQTT: publishing is off for this run: cannot read the MQTT password file " +
+                     folder_.path().string() + ": not a regular file") != std::string::npos;
+  }
+  EXPECT_EQ(off, 1u) << output();
+
+  writeBytes(folder_.file("open.pw"), "open-secret\n");
+  ::chmod(folder_.file("open.pw").c_str(), 0644);
+  std::filesystem::remove(csv());
+  std::filesystem::remove(folder_.file("logger.out"));
+  start({"--records", "20", "--mqtt", broker.url(), "--mqtt-user", "meter", "--mqtt-password-file",
+         folder_.file("open.pw").string()});
+  ASSERT_EQ(finish(), 0) << output();
+  std::size_t warned = 0;
+  for (const std::string& line : Lines(output())) {
+    warned += line.find("(mode 0644)") != std::string::npos;
+  }
+  EXPECT_EQ(warned, 1u) << output();
+  EXPECT_EQ(output().find("open-secret"), std::string::npos);
 }
 
 TEST_F(LoggerPublish, BadSettingsAreUsageErrorsOnTheCommandLineAndWarningsInTheFile) {

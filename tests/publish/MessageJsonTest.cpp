@@ -14,10 +14,36 @@ namespace {
 const WallTime kMarch5{2026, 3, 5, 9, 5, 7, 42, 60};
 
 TEST(MessageJson, RecordHasTheDocumentedFields) {
-  const RecordMessage record{kMarch5, 12, 7.25f, true, false};
+  const RecordMessage record{kMarch5, 12, 7.25f, true, false, ""};
   EXPECT_EQ(RecordJson(record),
-            R"({"time":"2026-03-05T09:05:07.042+01:00","record":12,"value":7.25,)"
+            R"({"time":"2026-03-05T09:05:07.042+01:00","record":12,"value":7.25,"exact":7.25,)"
             R"("pk1":true,"pk2":false})");
+}
+
+// The value as the log file writes it (same decimal places), the measured float beside it.
+TEST(MessageJson, RecordValueIsTheLogFilesText) {
+  const struct {
+    float value;
+    const char* text;
+    const char* json;
+  } cases[] = {
+      {6.1381454f, "6.14", R"("value":6.14,"exact":6.1381454,)"},
+      {5.0f, "5.000", R"("value":5.000,"exact":5,)"},
+      {-0.004f, "0.00", R"("value":0.00,"exact":-0.004,)"},
+      {1234567.0f, "1.23457E6", R"("value":1.23457E6,"exact":1234567,)"},
+      {std::numeric_limits<float>::infinity(), "INF", R"("value":null,"exact":null,)"},
+      {std::numeric_limits<float>::quiet_NaN(), "NAN", R"("value":null,"exact":null,)"},
+  };
+  for (const auto& c : cases) {
+    const RecordMessage record{kMarch5, 1, c.value, false, false, c.text};
+    EXPECT_NE(RecordJson(record).find(c.json), std::string::npos) << RecordJson(record);
+  }
+  for (const char* bad : {"", "-", "1.", ".5", "01", "1e", "1,5", "1.5x"}) {
+    EXPECT_FALSE(IsJsonNumber(bad)) << bad;
+  }
+  for (const char* good : {"0", "-0.00", "12.345", "1.23457E6", "1e-7"}) {
+    EXPECT_TRUE(IsJsonNumber(good)) << good;
+  }
 }
 
 TEST(MessageJson, FloatsReadBackToTheSameSinglePrecisionValue) {
@@ -47,7 +73,7 @@ TEST(MessageJson, NotANumberAndInfinityAreNull) {
   EXPECT_EQ(LiveJson(live),
             R"({"time":"2026-03-05T09:05:07.042+01:00","value":null,"min":null,"max":null,)"
             R"("raw":2.5,"bar":15530,"pk1":false,"pk2":true,"din1":true,"din2":false})");
-  RecordMessage record{kMarch5, 1, std::numeric_limits<float>::infinity(), false, false};
+  RecordMessage record{kMarch5, 1, std::numeric_limits<float>::infinity(), false, false, ""};
   EXPECT_NE(RecordJson(record).find(R"("value":null)"), std::string::npos);
 }
 

@@ -5,6 +5,10 @@
 
 #include <map>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "../shell/ScratchFolder.h"
 
 namespace kl::publish {
@@ -90,7 +94,7 @@ TEST(IniSettings, ReadsTheSectionAndKeepsDefaultsForTheRest) {
 
 TEST(IniSettings, ReportsEachBadKeyAndNeverTakesAPasswordFromTheFile) {
   const IniSettings read = ReadIniSettings(
-      "[MQTT]\nURL=mqtt://broker\nPassword=hunter2\nQueueSize=0\nLiveInterval=-5\n"
+      "[MQTT]\nURL=mqtt://broker\nPassword=hunter2\nQueueSize=0\nLiveInterval=hunter2\n"
       "DeviceId=a/b\nTopicPrefix=plant/#\nColour=red\nUser=meter\n");
   ASSERT_EQ(read.errors.size(), 6u);
   for (const std::string& error : read.errors) {
@@ -168,6 +172,38 @@ TEST(Password, FromAFileOrTheEnvironmentNeverBoth) {
   EXPECT_NE(error.find("user"), std::string::npos);
   EXPECT_EQ(error.find("from-env"), std::string::npos);
 }
+
+#ifndef _WIN32
+// Like ssh with a private key: a password file others may read is taken, with a warning that
+// names the file and its mode (never the password); one that cannot be read says why.
+TEST(Password, AFileOthersMayReadIsTakenWithAWarning) {
+  ScratchFolder folder;
+  const std::string file = folder.file("pw").string();
+  writeBytes(file, "s3cret\n");
+  Settings settings;
+  settings.user = "meter";
+  settings.passwordFile = file;
+  const EnvLookup env = [](const std::string&) { return std::nullopt; };
+  for (const auto& [mode, shown] : std::map<::mode_t, std::string>{
+           {0644, "0644"}, {0640, "0640"}, {0604, "0604"}, {0600, ""}, {0400, ""}}) {
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    std::string error, warning;
+    EXPECT_EQ(ReadPassword(settings, env, error, &warning), "s3cret");
+    EXPECT_TRUE(error.empty()) << error;
+    if (shown.empty()) {
+      EXPECT_TRUE(warning.empty()) << warning;
+    } else {
+      EXPECT_NE(warning.find(file), std::string::npos) << warning;
+      EXPECT_NE(warning.find("mode " + shown), std::string::npos) << warning;
+    }
+    EXPECT_EQ(warning.find("s3cret"), std::string::npos);
+  }
+  settings.passwordFile = folder.path().string();
+  std::string error;
+  EXPECT_EQ(ReadPassword(settings, env, error), std::nullopt);
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+}
+#endif
 
 }  // namespace
 }  // namespace kl::publish

@@ -51,7 +51,8 @@ BrokerOptions WithUser(const std::string& user, const std::string& password) {
 const WallTime kTime{2026, 3, 5, 9, 5, 7, 42, 60};
 
 RecordMessage Record(std::int64_t number) {
-  return RecordMessage{kTime, number, 0.5f * static_cast<float>(number), number % 2 == 1, false};
+  return RecordMessage{kTime,           number, 0.5f * static_cast<float>(number),
+                       number % 2 == 1, false,  ""};
 }
 
 // Collects the publisher's report lines.
@@ -124,8 +125,9 @@ TEST(PublisherBroker, PublishesRecordsLiveConfigAndStatusOnTheirTopics) {
   ASSERT_TRUE(subscriber.waitFor(CountOn("kl709r/dev1/record", 300)));
   const auto records = subscriber.payloads("kl709r/dev1/record");
   ExpectAllInOrder(RecordNumbers(records), 1, 300);
-  EXPECT_EQ(records[11], R"({"time":"2026-03-05T09:05:07.042+01:00","record":12,"value":6,)"
-                         R"("pk1":false,"pk2":false})");
+  EXPECT_EQ(records[11],
+            R"({"time":"2026-03-05T09:05:07.042+01:00","record":12,"value":6,"exact":6,)"
+            R"("pk1":false,"pk2":false})");
   ASSERT_TRUE(subscriber.waitFor(CountOn("kl709r/dev1/live", 1)));
   EXPECT_NE(subscriber.payloads("kl709r/dev1/live")[0].find(R"("value":1.25,)"), std::string::npos);
 
@@ -246,6 +248,58 @@ TEST(PublisherBroker, AFullQueueDropsTheOldestAndCountsThemExactly) {
   EXPECT_NE(subscriber.payloads("kl709r/dev1/status/details")[0].find(R"("dropped":30,)"),
             std::string::npos);
   ASSERT_TRUE(WaitUntil([&] { return reports.count("30 since the start") == 1; }));
+  // Once the backlog has gone out, the retained details say so (the publisher still runs).
+  ASSERT_TRUE(subscriber.waitFor(
+      [](const std::vector<Message>& messages) {
+        for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+          if (it->topic == "kl709r/dev1/status/details") {
+            return it->payload == R"({"state":"online","dropped":30,"queued":0})";
+          }
+        }
+        return false;
+      },
+      std::chrono::seconds(10)))
+      << subscriber.payloads("kl709r/dev1/status/details").back();
+}
+
+// With a live interval of 0 every measurement is published, each with the time its report was
+// read, also when several are handed over at once; an interval counts between read times.
+TEST(PublisherBroker, LiveValuesCarryTheirReadTimes) {
+  ScratchFolder folder;
+  TestBroker broker(folder.path());
+  broker.start();
+  TestSubscriber subscriber(broker, "kl709r/+/live");
+  const auto start = std::chrono::system_clock::now();
+  auto live = [&](int n) {
+    const auto at = start + std::chrono::milliseconds(10 * n);
+    LiveMessage message{WallTimeOf(at), {}, at};
+    message.measurement.sample.Value = static_cast<float>(n);
+    return message;
+  };
+  PublisherConfig every = Config(broker);
+  every.settings.liveIntervalMs = 0;
+  Publisher all(every);
+  ASSERT_TRUE(WaitUntil([&] { return all.stats().connected; }));
+  for (int n = 1; n <= 500; ++n) all.publishLive(live(n));
+  ASSERT_TRUE(subscriber.waitFor(CountOn("kl709r/dev1/live", 500)));
+  const auto payloads = subscriber.payloads("kl709r/dev1/live");
+  for (int n = 1; n <= 500; ++n) {
+    const std::string& json = payloads[static_cast<std::size_t>(n - 1)];
+    EXPECT_NE(json.find("\"value\":" + std::to_string(n) + ","), std::string::npos) << json;
+    EXPECT_NE(json.find(FormatIsoTime(live(n).time)), std::string::npos) << json;
+  }
+
+  PublisherConfig paced = Config(broker);
+  paced.deviceId = "dev2";
+  paced.settings.liveIntervalMs = 100;
+  Publisher some(paced);
+  ASSERT_TRUE(WaitUntil([&] { return some.stats().connected; }));
+  for (int n = 0; n < 100; ++n) some.publishLive(live(n));  // one second of reads, at once
+  ASSERT_TRUE(subscriber.waitFor(CountOn("kl709r/dev2/live", 10)));
+  some.stop();
+  const auto kept = subscriber.payloads("kl709r/dev2/live");
+  EXPECT_EQ(kept.size(), 10u);
+  EXPECT_NE(kept[1].find("\"value\":10,"), std::string::npos) << kept[1];
 }
 
 TEST(PublisherBroker, TlsWithTheConfiguredCa) {
@@ -270,8 +324,10 @@ TEST(PublisherBroker, TlsWithTheConfiguredCa) {
   refused.publishRecord(Record(1));
   ASSERT_TRUE(WaitUntil([&] { return reports.count("cannot connect") == 1; }));
   EXPECT_FALSE(refused.stats().connected);
-  // The reason ("certificate verify failed") follows when libmosquitto logged it.
-  EXPECT_EQ(reports.count("TLS error"), 1) << reports.lines.front();
+  // The first line says why.
+  std::lock_guard lock(reports.mutex);
+  EXPECT_NE(reports.lines.front().find("certificate verify failed"), std::string::npos)
+      << reports.lines.front();
 }
 
 TEST(PublisherBroker, AWrongPasswordIsReportedOnceWhileRetrying) {

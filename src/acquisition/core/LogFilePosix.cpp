@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "shell/core/DurableFile.h"
+
 namespace kl::acquisition {
 
 namespace {
@@ -17,6 +19,11 @@ namespace {
 // act on it (a serial line, a tape). Should it be swapped for one between the check and the
 // open, O_NONBLOCK keeps the open of a FIFO without a reader from hanging, O_NOCTTY keeps a
 // terminal from becoming the program's own, and the check after the open closes it unwritten.
+// A symbolic link is followed by the settings file's rule (shell::WriteTarget): only the
+// user's own link in a folder no other user can change, since in /tmp another user's link
+// could point the records into any file the user may write. A refused link fails like a
+// permission (EACCES, as the kernel's protected_symlinks says it), and its target is opened
+// without following a link that appears meanwhile.
 // Returns the descriptor, or -1 with `error` set.
 int OpenForAppend(const std::string& fileName, LogError& error) {
   // A name with a NUL byte would silently open a shorter name: treat it as unopenable.
@@ -24,14 +31,20 @@ int OpenForAppend(const std::string& fileName, LogError& error) {
     error = {LogFault::CannotOpen, fileName.empty() ? ENOENT : EINVAL};
     return -1;
   }
+  const std::optional<std::filesystem::path> target = shell::WriteTarget(fileName);
+  if (!target) {
+    error = {LogFault::CannotOpen, EACCES};
+    return -1;
+  }
   struct stat info {};
-  if (::stat(fileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+  if (::stat(target->c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     error = {LogFault::NotRegularFile, 0};
     return -1;
   }
   int fd;
   do {
-    fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+    fd = ::open(target->c_str(),
+                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW,
                 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {

@@ -12,8 +12,11 @@
 
 #include <cerrno>
 
+#include <filesystem>
+
 #include "acquisition/core/LogFile.h"
 #include "platform/WindowsText.h"
+#include "shell/core/DurableFile.h"
 
 namespace kl::acquisition {
 
@@ -84,6 +87,12 @@ int OpenForAppend(const std::string& fileName, LogError& error) {
   const std::wstring name = platform::WideFromUtf8(fileName);
   if (name.empty()) {  // not UTF-8: no file has this name
     error = {LogFault::CannotOpen, EINVAL};
+    return -1;
+  }
+  // A link (or another reparse point) is not followed, as for the settings file: Windows has
+  // no owner rule for links that could be checked cheaply.
+  if (!shell::WriteTarget(std::filesystem::path(name))) {
+    error = {LogFault::CannotOpen, EACCES};
     return -1;
   }
   if (NamesSomethingElse(name)) {

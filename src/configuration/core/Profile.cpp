@@ -5,8 +5,10 @@
 #include "configuration/core/Profile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 
@@ -52,13 +54,19 @@ FloatRead ParseFloat(std::string_view text, float& value) {
   return FloatRead::Ok;
 }
 
-std::string RangeText(const ParameterInfo& info) {
+// "is outside the indicator's range 0 ... 9"; for the baud rate, a list of its values:
+// "is not a rate the indicator takes (9600, 19200, 38400, 57600 or 115200)".
+std::string OutOfRangeText(const ParameterInfo& info) {
   if (info.parameter == Parameter::Baud) {
     std::string list;
-    for (const int rate : kBaudRates) list += (list.empty() ? "" : ", ") + std::to_string(rate);
-    return "one of " + list;
+    for (std::size_t i = 0; i < kBaudRates.size(); ++i) {
+      if (i > 0) list += i + 1 == kBaudRates.size() ? " or " : ", ";
+      list += std::to_string(kBaudRates[i]);
+    }
+    return "is not a rate the indicator takes (" + list + ")";
   }
-  return ValueText(info.parameter, info.min) + " ... " + ValueText(info.parameter, info.max);
+  return "is outside the indicator's range " + ValueText(info.parameter, info.min) + " ... " +
+         ValueText(info.parameter, info.max);
 }
 
 // One value of the file into `value`; a problem when it is not a number of the right kind or
@@ -235,7 +243,7 @@ std::string Describe(const ProfileProblem& problem) {
     case Kind::OutOfRange:
       for (const ParameterInfo& info : kParameters) {
         if (problem.key == info.key) {
-          return place + problem.value + " is outside the indicator's range " + RangeText(info);
+          return place + problem.value + " " + OutOfRangeText(info);
         }
       }
       return place + problem.value + " is outside the indicator's range";
@@ -315,17 +323,30 @@ std::string ProfileText(const Values& values, std::string_view firmware, std::st
   return text;
 }
 
-bool WriteProfileFile(const std::filesystem::path& file, std::string_view text) {
+bool WriteProfileFile(const std::filesystem::path& file, std::string_view text,
+                      std::string* reason) {
+  const auto fail = [reason](std::string why) {
+    if (reason) *reason = std::move(why);
+    return false;
+  };
+  const std::optional<std::filesystem::path> target = shell::WriteTarget(file);
+  if (!target) {
+    return fail("a symbolic link that another user owns or could have planted is not followed");
+  }
   // Only a regular file (or a new one) is written: a device or a FIFO would be replaced by a
   // file (/dev/null, for one, when run as root).
   std::error_code ec;
-  const std::filesystem::file_type type = std::filesystem::status(file, ec).type();
+  const std::filesystem::file_type type = std::filesystem::status(*target, ec).type();
   if (type != std::filesystem::file_type::not_found &&
       type != std::filesystem::file_type::regular) {
-    return false;
+    return fail("not a regular file");
   }
-  const shell::FileBytes old = shell::ReadWholeFile(file);
-  return shell::ReplaceFileContent(file, text, old.bytes) != shell::ReplaceOutcome::Failed;
+  const shell::FileBytes old = shell::ReadWholeFile(*target);
+  errno = 0;
+  if (shell::ReplaceFileContent(*target, text, old.bytes) != shell::ReplaceOutcome::Failed) {
+    return true;
+  }
+  return fail(errno != 0 ? std::strerror(errno) : "the system gave no reason");
 }
 
 std::string FirmwareText(std::int8_t versionHundredths) {

@@ -148,8 +148,12 @@ ProfileReading ReadProfileFile(const std::filesystem::path& file);
 std::string ProfileText(const Values& values, std::string_view firmware, std::string_view saved,
                         std::string_view comment);
 // Writes the text as the file's whole content; false (and the file as it was) on failure, and
-// for a name that is there but no regular file (a folder, a device, a FIFO).
-bool WriteProfileFile(const std::filesystem::path& file, std::string_view text);
+// for a name that is there but no regular file (a folder, a device, a FIFO). A symbolic link
+// is written through by the settings file's rule (shell::WriteTarget): never a link another
+// user could have planted. reason, when given, receives why a write failed (the system's
+// text where it gave one).
+bool WriteProfileFile(const std::filesystem::path& file, std::string_view text,
+                      std::string* reason = nullptr);
 
 // "1.01" for the version byte 101, with a decimal point.
 std::string FirmwareText(std::int8_t versionHundredths);

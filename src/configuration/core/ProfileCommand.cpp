@@ -87,8 +87,9 @@ void ProfileCommand::onConfiguration(const device::DeviceConfig& config, Clock::
     case Kind::Save: {
       const std::string text =
           ProfileText(ValuesOf(config), FirmwareText(config.Version), NowIso8601(), "");
-      if (!WriteProfileFile(file_, text)) {
-        fail("unable to write to " + file_.string());
+      std::string reason;
+      if (!WriteProfileFile(file_, text, &reason)) {
+        fail("unable to write to " + file_.string() + ": " + reason);
       } else {
         finish(0, "profile saved to " + file_.string() + "\n");
       }

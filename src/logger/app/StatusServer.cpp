@@ -2,7 +2,6 @@
 #include "logger/app/StatusServer.h"
 
 #include "shell/core/AppInfo.h"
-#include "status/core/PageTexts.h"
 
 namespace kl::logger {
 
@@ -29,10 +28,6 @@ std::optional<std::string> StatusServer::start() {
 void StatusServer::finish() {
   feed_.finish();
   server_.stop();
-}
-
-std::string WindowLanguageSection(int languageIndex) {
-  return std::string(languageIndex == 0 ? status::kPolish : status::kEnglish);
 }
 
 }  // namespace kl::logger

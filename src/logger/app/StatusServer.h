@@ -40,8 +40,4 @@ class StatusServer {
   StatusFeed feed_;
 };
 
-// The window's language as a language-file section: [Options] Language= of the settings
-// file (0 Polski, 1 English).
-std::string WindowLanguageSection(int languageIndex);
-
 }  // namespace kl::logger

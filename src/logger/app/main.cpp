@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +29,8 @@
 #include "logger/core/RecorderSettings.h"
 #include "logger/core/StatusFeed.h"
 #include "shell/core/AppPaths.h"
-#include "shell/core/IniFile.h"
-#include "shell/core/SettingsKeys.h"
+#include "shell/core/CommandLine.h"
+#include "shell/core/DurableFile.h"
 #include "shell/core/TerminationSignals.h"
 #ifdef KL_WITH_HTTP
 #include "logger/app/StatusServer.h"
@@ -49,16 +48,9 @@ int UsageError(const std::string& line) {
   return kExitUsage;
 }
 
-// The settings file: the one named, which must be readable, or the window's config.ini
-// found by the window's rules (missing is fine: the defaults apply).
-std::optional<std::filesystem::path> SettingsFile(const LoggerOptions& options) {
-  if (options.configFile) {
-    const std::filesystem::path path(*options.configFile);
-    std::error_code ec;
-    std::ifstream probe(path);
-    if (!std::filesystem::is_regular_file(path, ec) || !probe) return std::nullopt;
-    return path;
-  }
+// The settings file: the one named, or the window's config.ini found by the window's rules.
+std::filesystem::path SettingsFile(const LoggerOptions& options) {
+  if (options.configFile) return std::filesystem::path(*options.configFile);
   return kl::shell::LocateConfigFile(
       QCoreApplication::applicationDirPath().toStdString(),
       QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
@@ -76,22 +68,19 @@ void PrintLines(std::FILE* stream, const std::string& text, bool named) {
 // The status page and metrics, when asked for: fed through the recorder's observer, before
 // the MQTT output. A server that cannot listen is a warning; recording goes on.
 #ifdef KL_WITH_HTTP
-std::unique_ptr<kl::logger::StatusServer> StartStatusServer(
-    const LoggerOptions& options, const std::filesystem::path& settingsFile,
-    kl::logger::Recorder& recorder, kl::logger::ConsoleOutput& output) {
-  const kl::shell::IniFile file(settingsFile);
-  const kl::logger::HttpSetup setup = kl::logger::ReadHttpSetup(file, options.http);
+std::unique_ptr<kl::logger::StatusServer> StartStatusServer(const LoggerOptions& options,
+                                                            std::string_view settingsText,
+                                                            kl::logger::Recorder& recorder,
+                                                            kl::logger::ConsoleOutput& output) {
+  const kl::logger::HttpSetup setup = kl::logger::ReadHttpSetup(settingsText, options.http);
   for (const std::string& warning : setup.warnings) output.event(true, "HTTP: " + warning);
   if (!setup.listen) return nullptr;
   const std::filesystem::path exeDir = QCoreApplication::applicationDirPath().toStdString();
   const std::filesystem::path languageFile =
       kl::shell::ChooseLanguageFile(exeDir, std::filesystem::is_regular_file(exeDir / "lang.ini"),
                                     kl::shell::InstalledDataDir(exeDir));
-  namespace keys = kl::shell::settings;
   auto server = std::make_unique<kl::logger::StatusServer>(
-      recorder, setup, languageFile,
-      kl::logger::WindowLanguageSection(
-          file.readInteger(keys::kSection, keys::kLanguage, keys::kLanguageDefault)));
+      recorder, setup, languageFile, kl::logger::WindowLanguageSection(settingsText));
   if (const auto error = server->start()) {
     output.event(true, "HTTP: cannot serve the status page at " + *error);
     return nullptr;
@@ -146,17 +135,21 @@ int Run(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   // The window's name, so that the window's config.ini is found in the same folder.
   QCoreApplication::setApplicationName(QStringLiteral("kl709r-pc"));
-  const auto settingsFile = SettingsFile(options);
-  if (!settingsFile) {
+  const std::filesystem::path settingsFile = SettingsFile(options);
+  const kl::logger::SettingsText settingsText =
+      kl::logger::ReadSettingsText(settingsFile, options.configFile.has_value());
+  if (settingsText.error) {
     return UsageError(std::string(kl::logger::kLoggerName) + ": cannot read the settings file '" +
-                      *options.configFile + "'");
+                      kl::shell::PrintableArgument(kl::shell::Utf8Path(settingsFile)) +
+                      "': " + *settingsText.error);
   }
   const QString point = QLocale::system().decimalPoint();
   kl::logger::RecorderSettings settings = kl::logger::DefaultSettings(point.toStdString());
-  kl::logger::ApplySettingsFile(settings, kl::shell::IniFile(*settingsFile));
+  kl::logger::ApplySettingsFile(settings, settingsText.content);
   kl::logger::ApplyOverrides(settings, options.overrides);
   const kl::logger::MqttSetup mqttSetup =
-      kl::logger::ReadMqttSetup(*settingsFile, options.mqtt, kl::publish::ProcessEnvironment);
+      kl::logger::ReadMqttSetup(settingsText.content, kl::shell::Utf8Path(settingsFile),
+                                options.mqtt, kl::publish::ProcessEnvironment);
 
   kl::shell::TerminationSignals termination;
   if (!termination.active()) {
@@ -179,7 +172,7 @@ int Run(int argc, char* argv[]) {
     mqtt->start();
   }
 #ifdef KL_WITH_HTTP
-  auto statusServer = StartStatusServer(options, *settingsFile, recorder, output);
+  auto statusServer = StartStatusServer(options, settingsText.content, recorder, output);
   if (statusServer) {
     statusServer->feed().setNext(mqtt.get());
     if (mqtt) statusServer->feed().setPublisherStats([&mqtt] { return mqtt->stats(); });

@@ -44,14 +44,19 @@ std::optional<bool> ParseSwitch(std::string_view text) {
 // An MQTT option sets one key of [MQTT]; the value is checked by the settings' own rule.
 OptionInfo MqttOption(std::string_view name, std::string_view key, std::string_view valueName,
                       std::string_view help) {
-  return {name, ValueKind::Required, valueName, help,
+  return {name,
+          ValueKind::Required,
+          valueName,
+          help,
           [key](LoggerOptions& o, std::string_view v) -> Reason {
             publish::Settings scratch;
             std::string error = publish::ApplySetting(scratch, key, v);
             if (!error.empty()) return error;
             o.mqtt.emplace_back(key, std::string(v));
             return std::nullopt;
-          }};
+          },
+          OptionUse::Recording,
+          true};
 }
 
 Reason NonEmpty(std::string_view value) {
@@ -317,8 +322,10 @@ LoggerOptions ParseLoggerOptions(std::span<const std::string_view> args) {
     const std::string_view name = arg.substr(0, equals);
     const OptionInfo* info = arg.starts_with("--") ? FindOption(name) : nullptr;
     if (!info) {
+      // "--mqtt-password=..." is no option, but its value is still a secret: only the name.
+      const std::string_view shown = arg.starts_with('-') ? name : arg;
       return Failure((arg.starts_with('-') ? "unknown option '" : "unexpected argument '") +
-                     shell::PrintableArgument(arg) + "'");
+                     shell::PrintableArgument(shown) + "'");
     }
     std::string_view value;
     const bool inlineValue = equals != std::string_view::npos;
@@ -335,6 +342,8 @@ LoggerOptions ParseLoggerOptions(std::span<const std::string_view> args) {
       value = args[++i];
     }
     if (const Reason reason = info->apply(options, value)) {
+      if (info->secretValue)
+        return Failure("invalid value for " + std::string(name) + ": " + *reason);
       return Failure("invalid value '" + shell::PrintableArgument(value) + "' for " +
                      std::string(name) + ": " + *reason);
     }

@@ -78,6 +78,9 @@ struct OptionInfo {
   // value is refused, e.g. "expected an index 0-8 or a list entry such as \"10 / s.\"".
   std::function<std::optional<std::string>(LoggerOptions&, std::string_view value)> apply;
   OptionUse use = OptionUse::Recording;
+  // The value may hold a secret (a broker URL with a password in it, a user name typed with
+  // its password): a refusal names the option and the reason, never the value.
+  bool secretValue = false;
 };
 
 const std::vector<OptionInfo>& OptionTable();

@@ -6,28 +6,32 @@
 
 #include <chrono>
 
-#include "shell/core/DurableFile.h"
+#include "logger/core/StatusText.h"
 
 namespace kl::logger {
 
-MqttSetup ReadMqttSetup(const std::filesystem::path& settingsFile,
+MqttSetup ReadMqttSetup(std::string_view settingsText, const std::string& settingsName,
                         const std::vector<std::pair<std::string_view, std::string>>& options,
                         const publish::EnvLookup& env) {
   MqttSetup setup;
-  const shell::FileBytes file = shell::ReadWholeFile(settingsFile);
-  publish::IniSettings fromFile = publish::ReadIniSettings(file.bytes);
+  publish::IniSettings fromFile = publish::ReadIniSettings(settingsText);
   setup.settings = std::move(fromFile.settings);
   for (std::string& error : fromFile.errors) {
-    setup.warnings.push_back(settingsFile.string() + ": " + error);
+    error.insert(0, settingsName + ": ");
+    setup.warnings.push_back(std::move(error));
   }
   for (const auto& [key, value] : options) publish::ApplySetting(setup.settings, key, value);
   if (!setup.settings.enabled()) return setup;
   std::string error;
-  setup.password = publish::ReadPassword(setup.settings, env, error);
+  std::string warning;
+  setup.password = publish::ReadPassword(setup.settings, env, error, &warning);
   if (!error.empty()) {
-    setup.warnings.push_back(error + "; not publishing");
+    // Nothing is queued either: without a password no record could ever be delivered by this
+    // run, and the log file holds them all.
+    setup.warnings.push_back("publishing is off for this run: " + error);
     return setup;
   }
+  if (!warning.empty()) setup.warnings.push_back(warning);
   setup.enabled = true;
   return setup;
 }
@@ -76,13 +80,14 @@ void MqttOutput::configurationReceived(const device::DeviceConfig& config) {
   if (publisher_) publisher_->publishConfig(config);
 }
 
-void MqttOutput::measurementReceived(const device::Measurement& measurement) {
+void MqttOutput::measurementReceived(const device::Measurement& measurement,
+                                     std::chrono::system_clock::time_point readAt) {
   if (!publisher_) return;
-  publisher_->publishLive(
-      publish::LiveMessage{publish::WallTimeOf(std::chrono::system_clock::now()), measurement});
+  publisher_->publishLive(publish::LiveMessage{publish::WallTimeOf(readAt), measurement, readAt});
 }
 
 void MqttOutput::recordWritten(const acquisition::LocalTimestamp& when, std::int32_t number,
+                               const std::string& valueText,
                                const device::Measurement& measurement) {
   if (!publisher_) return;
   const device::IoStatus io = measurement.io;
@@ -90,7 +95,7 @@ void MqttOutput::recordWritten(const acquisition::LocalTimestamp& when, std::int
       publish::RecordMessage{publish::WallTimeOfLocal(when.year, when.month, when.day, when.hour,
                                                       when.minute, when.second, when.millisecond),
                              number, measurement.sample.Value, (io & device::kIoRelay1) != 0,
-                             (io & device::kIoRelay2) != 0});
+                             (io & device::kIoRelay2) != 0, valueText});
 }
 
 void MqttOutput::startPublisher(const std::string& deviceId) {
@@ -119,9 +124,9 @@ void MqttOutput::stopPublisher(std::chrono::milliseconds drainFor) {
   const std::string prefix = publisher_->topicPrefix();
   publisher_.reset();
   tell(stats.dropped > 0 || stats.queued > 0,
-       std::to_string(stats.confirmed) + " records confirmed by the broker under " + prefix + ", " +
-           std::to_string(stats.dropped) + " dropped from the full queue, " +
-           std::to_string(stats.queued) + " not sent" +
+       CountOfRecords(static_cast<std::int64_t>(stats.confirmed)) +
+           " confirmed by the broker under " + prefix + ", " + std::to_string(stats.dropped) +
+           " dropped from the full queue, " + std::to_string(stats.queued) + " not sent" +
            (stats.queued > 0 ? " (they are in the log file)" : ""));
 }
 

@@ -31,7 +31,9 @@ struct MqttSetup {
   bool enabled = false;
   std::vector<std::string> warnings;
 };
-MqttSetup ReadMqttSetup(const std::filesystem::path& settingsFile,
+// settingsText: the settings file's text as ReadSettingsText gave it; settingsName names it in
+// warnings.
+MqttSetup ReadMqttSetup(std::string_view settingsText, const std::string& settingsName,
                         const std::vector<std::pair<std::string_view, std::string>>& options,
                         const publish::EnvLookup& env);
 
@@ -60,9 +62,10 @@ class MqttOutput : public QObject, public RecordObserver {
 
   void indicatorConnected(const hid::HidDeviceInfo& device) override;
   void configurationReceived(const device::DeviceConfig& config) override;
-  void measurementReceived(const device::Measurement& measurement) override;
+  void measurementReceived(const device::Measurement& measurement,
+                           std::chrono::system_clock::time_point readAt) override;
   void recordWritten(const acquisition::LocalTimestamp& when, std::int32_t number,
-                     const device::Measurement& measurement) override;
+                     const std::string& valueText, const device::Measurement& measurement) override;
 
  private:
   void startPublisher(const std::string& deviceId);

@@ -40,6 +40,15 @@ Recorder::Recorder(std::unique_ptr<hid::HidController> controller, RecorderSetti
   link_.setDeliveryDelay(kReportDeliveryDelay);
   closePulse_.setInterval(kClosePulseMs);
   connect(&closePulse_, &QTimer::timeout, this, [this] { session_.requestClose(); });
+  configurationWait_.setSingleShot(true);
+  configurationWait_.setInterval(kConfigurationWait);
+  connect(&configurationWait_, &QTimer::timeout, this, [this] {
+    if (configurationKnown_ || stopping_) return;
+    configurationWaitOver_ = true;
+    emitEvent(true, "the indicator did not report its configuration within " +
+                        std::to_string(kConfigurationWait.count() / 1000) +
+                        " s; recording with 3 decimal places until it does");
+  });
 }
 
 Recorder::~Recorder() {
@@ -73,9 +82,10 @@ void Recorder::stop(const std::string& reason) {
   if (stopping_) return;   // one of them reached the record limit
   stopping_ = true;
   closePulse_.stop();
+  configurationWait_.stop();
   session_.closeFile();
-  emitEvent(false, "stopped (" + reason + "), " + std::to_string(status_.recordsWritten) +
-                       " records written");
+  emitEvent(false,
+            "stopped (" + reason + "), " + CountOfRecords(status_.recordsWritten) + " written");
   // The devices are released from the event loop: stop() may run inside a report's handler.
   QMetaObject::invokeMethod(
       this,
@@ -103,6 +113,7 @@ void Recorder::connected() {
   status_.link = LinkState::Connected;
   status_.firmware.clear();
   emitEvent(false, "indicator connected");
+  if (!mayRecord() && !configurationWait_.isActive()) configurationWait_.start();
   if (observer_ && link_.activeDevice())
     observer_->indicatorConnected(link_.activeDevice()->info());
 }
@@ -126,6 +137,8 @@ void Recorder::notConnected() {
 
 void Recorder::configurationReceived(const device::DeviceConfig& config) {
   if (observer_) observer_->configurationReceived(config);
+  configurationKnown_ = true;
+  configurationWait_.stop();
   // The field is a signed byte by design: a negative number of places is a value the
   // indicator may report, and is refused here (not a byte misread as signed).
   // NOLINTNEXTLINE(bugprone-signed-char-misuse)
@@ -144,17 +157,22 @@ void Recorder::measurementReceived(const device::Measurement& m) {
   acquisition::RecordContent content{settings_.columns, m.sample.Value, decimalPlaces_,
                                      settings_.decimalSeparator, m.io};
   content.measuredAt = hid::CurrentReportInfo().receivedAt;
-  if (observer_) observer_->measurementReceived(m);
+  if (content.measuredAt == std::chrono::system_clock::time_point{}) {
+    content.measuredAt = std::chrono::system_clock::now();  // not from a reader (tests)
+  }
+  if (observer_) observer_->measurementReceived(m, content.measuredAt);
+  if (!mayRecord()) return;  // the decimal places are not known yet
   const auto outcome = session_.onMeasurement(in, content, settings_.fileName);
   if (outcome.written && observer_) {
-    observer_->recordWritten(session_.lastRecordTime(), session_.recordsCounted(), m);
+    observer_->recordWritten(session_.lastRecordTime(), session_.recordsCounted(),
+                             configuration::FormatValue(m.sample.Value, decimalPlaces_, "."), m);
   }
   if (!outcome.recorded) return;
   if (outcome.written) lastRecorded_ = RecordedValue{m.sample.Value, decimalPlaces_};
   fileOutcome(outcome);
   followFileState();
   if (recordLimit_ && status_.recordsWritten >= *recordLimit_) {
-    stop(std::to_string(*recordLimit_) + " records reached");
+    stop(CountOfRecords(*recordLimit_) + " reached");
   }
 }
 

@@ -3,10 +3,17 @@
 // The headless recorder: follows the indicator through the link the window uses, records every
 // measurement report through the same recording session, closes the log file on the window's
 // rhythm (every 5.1 s while records flow), and tells what happens as events. Qt Core only.
+//
+// Unlike the window, which must show values at once, the recorder starts recording only when
+// the indicator's first configuration report has told its decimal places, so that no record
+// carries other decimals than the rest of the file. An indicator that does not report its
+// configuration within kConfigurationWait is recorded all the same, with a warning, with 3
+// decimal places until a report comes (as the window does).
 
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,9 +34,13 @@ class RecordObserver {
   virtual ~RecordObserver() = default;
   virtual void indicatorConnected(const hid::HidDeviceInfo& /*device*/) {}
   virtual void configurationReceived(const device::DeviceConfig& /*config*/) {}
-  virtual void measurementReceived(const device::Measurement& /*measurement*/) {}
-  // A record reached the log file: its time and number as the file shows them.
+  // readAt: when the measurement's report was read.
+  virtual void measurementReceived(const device::Measurement& /*measurement*/,
+                                   std::chrono::system_clock::time_point /*readAt*/) {}
+  // A record reached the log file: its time, number and value as the file shows them (the
+  // value with "." as its decimal separator, whatever the file's).
   virtual void recordWritten(const acquisition::LocalTimestamp& /*when*/, std::int32_t /*number*/,
+                             const std::string& /*valueText*/,
                              const device::Measurement& /*measurement*/) {}
 };
 
@@ -37,6 +48,8 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
   Q_OBJECT
 
  public:
+  static constexpr std::chrono::milliseconds kConfigurationWait{3000};
+
   // warning: something the user must act on (the file cannot be written, the indicator
   // cannot be opened); shown also with --quiet.
   using EventSink = std::function<void(bool warning, const std::string& text)>;
@@ -85,11 +98,15 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
   void emitEvent(bool warning, const std::string& text);
   void fileOutcome(const acquisition::RecordingSession::Outcome& outcome);
   void followFileState();
+  bool mayRecord() const { return configurationKnown_ || configurationWaitOver_; }
 
   RecorderSettings settings_;
   acquisition::RecordingSession session_;
   device::IndicatorLink link_;
   QTimer closePulse_;
+  QTimer configurationWait_;  // runs from the first connection until a configuration report
+  bool configurationKnown_ = false;
+  bool configurationWaitOver_ = false;
   EventSink sink_;
   RecordObserver* observer_ = nullptr;
   RecorderStatus status_;  // all but lastValue, which status() fills in from lastRecorded_

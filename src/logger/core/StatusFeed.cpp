@@ -3,18 +3,13 @@
 
 #include <chrono>
 
-#include "device/hid/ReportChannel.h"
 #include "publish/core/PublishSettings.h"
 #include "shell/core/IniFile.h"
+#include "shell/core/SettingsKeys.h"
+#include "status/core/PageTexts.h"
 
 namespace kl::logger {
 namespace {
-
-status::TimeMs ReportTime() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(hid::CurrentReportInfo().receivedAt.time_since_epoch())
-      .count();
-}
 
 status::TimeMs Now() {
   using namespace std::chrono;
@@ -35,9 +30,10 @@ status::LinkState StatusLink(LinkState link) {
 
 }  // namespace
 
-HttpSetup ReadHttpSetup(const shell::IniFile& file, const std::optional<std::string>& option) {
+HttpSetup ReadHttpSetup(std::string_view settingsText, const std::optional<std::string>& option) {
   HttpSetup setup;
-  const std::string listen = option ? *option : file.readString(kHttpSection, kHttpListenKey, "");
+  const std::string listen =
+      option ? *option : shell::IniLookup(settingsText, kHttpSection, kHttpListenKey).value_or("");
   if (!listen.empty()) {
     setup.listen = status::ParseListenAddress(listen);
     if (!setup.listen) {
@@ -45,8 +41,10 @@ HttpSetup ReadHttpSetup(const shell::IniFile& file, const std::optional<std::str
                                "; the status page is off");
     }
   }
-  const int interval =
-      file.readInteger(kHttpSection, kHttpLiveIntervalKey, kDefaultHttpLiveIntervalMs);
+  const std::optional<std::string> intervalText =
+      shell::IniLookup(settingsText, kHttpSection, kHttpLiveIntervalKey);
+  const int interval = intervalText ? shell::IniParseInteger(*intervalText).value_or(-1)
+                                    : kDefaultHttpLiveIntervalMs;
   if (interval < kMinHttpLiveIntervalMs || interval > kMaxHttpLiveIntervalMs) {
     setup.warnings.push_back("[HTTP] LiveInterval: expected milliseconds from " +
                              std::to_string(kMinHttpLiveIntervalMs) + " to " +
@@ -56,6 +54,15 @@ HttpSetup ReadHttpSetup(const shell::IniFile& file, const std::optional<std::str
     setup.liveIntervalMs = interval;
   }
   return setup;
+}
+
+std::string WindowLanguageSection(std::string_view settingsText) {
+  namespace keys = shell::settings;
+  const std::optional<std::string> text =
+      shell::IniLookup(settingsText, keys::kSection, keys::kLanguage);
+  const int index =
+      (text ? shell::IniParseInteger(*text) : std::nullopt).value_or(keys::kLanguageDefault);
+  return std::string(index == 0 ? status::kPolish : status::kEnglish);
 }
 
 StatusFeed::StatusFeed(const Recorder& recorder, status::StatusBoard& board, int liveIntervalMs,
@@ -84,15 +91,20 @@ void StatusFeed::configurationReceived(const device::DeviceConfig& config) {
   if (next_) next_->configurationReceived(config);
 }
 
-void StatusFeed::measurementReceived(const device::Measurement& measurement) {
-  board_.addMeasurement(ReportTime(), measurement);
-  if (next_) next_->measurementReceived(measurement);
+void StatusFeed::measurementReceived(const device::Measurement& measurement,
+                                     std::chrono::system_clock::time_point readAt) {
+  using namespace std::chrono;
+  lastReadAt_ = duration_cast<milliseconds>(readAt.time_since_epoch()).count();
+  board_.addMeasurement(lastReadAt_, measurement);
+  if (next_) next_->measurementReceived(measurement, readAt);
 }
 
+// Called right after measurementReceived for the same report: a record is dated by its report.
 void StatusFeed::recordWritten(const acquisition::LocalTimestamp& when, std::int32_t number,
+                               const std::string& valueText,
                                const device::Measurement& measurement) {
-  lastRecordTime_ = ReportTime();
-  if (next_) next_->recordWritten(when, number, measurement);
+  lastRecordTime_ = lastReadAt_;
+  if (next_) next_->recordWritten(when, number, valueText, measurement);
 }
 
 void StatusFeed::publishFacts(bool stopped) {

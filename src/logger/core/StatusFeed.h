@@ -8,19 +8,17 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "logger/core/Recorder.h"
 #include "publish/core/Publisher.h"
 #include "status/core/ListenAddress.h"
 #include "status/core/StatusBoard.h"
-
-namespace kl::shell {
-class IniFile;
-}
 
 namespace kl::logger {
 
@@ -38,7 +36,11 @@ struct HttpSetup {
   int liveIntervalMs = kDefaultHttpLiveIntervalMs;
   std::vector<std::string> warnings;
 };
-HttpSetup ReadHttpSetup(const shell::IniFile& file, const std::optional<std::string>& option);
+// settingsText: the settings file's content, as read once at start.
+HttpSetup ReadHttpSetup(std::string_view settingsText, const std::optional<std::string>& option);
+// The window's language as a language-file section: [Options] Language= of the settings
+// text (0 Polski, 1 English).
+std::string WindowLanguageSection(std::string_view settingsText);
 
 class StatusFeed : public QObject, public RecordObserver {
   Q_OBJECT
@@ -58,9 +60,10 @@ class StatusFeed : public QObject, public RecordObserver {
 
   void indicatorConnected(const hid::HidDeviceInfo& device) override;
   void configurationReceived(const device::DeviceConfig& config) override;
-  void measurementReceived(const device::Measurement& measurement) override;
+  void measurementReceived(const device::Measurement& measurement,
+                           std::chrono::system_clock::time_point readAt) override;
   void recordWritten(const acquisition::LocalTimestamp& when, std::int32_t number,
-                     const device::Measurement& measurement) override;
+                     const std::string& valueText, const device::Measurement& measurement) override;
 
  private:
   void publishFacts(bool stopped);
@@ -71,6 +74,7 @@ class StatusFeed : public QObject, public RecordObserver {
   RecordObserver* next_ = nullptr;
   PublisherStatsSource publisherStats_;
   std::string deviceId_;
+  status::TimeMs lastReadAt_ = 0;  // of the measurement handled last
   std::optional<status::TimeMs> lastRecordTime_;
   LinkState lastLink_ = LinkState::Waiting;
 };

@@ -26,8 +26,7 @@ std::string FormatStatusLine(const RecorderStatus& s) {
       line = s.firmware.empty() ? "connected" : "connected, firmware " + s.firmware;
       break;
   }
-  line +=
-      " | " + std::to_string(s.recordsWritten) + (s.recordsWritten == 1 ? " record" : " records");
+  line += " | " + CountOfRecords(s.recordsWritten);
   if (s.fileFailing) line += " (file not writable)";
   line += " | " + RateText(s.rateIndex, s.din1Trigger);
   line += " | last " + s.lastValue.value_or("-");
@@ -40,6 +39,10 @@ std::string FormatEventLine(const acquisition::LocalTimestamp& when, std::string
   line += text;
   line += '\n';
   return line;
+}
+
+std::string CountOfRecords(std::int64_t count) {
+  return std::to_string(count) + (count == 1 ? " record" : " records");
 }
 
 }  // namespace kl::logger

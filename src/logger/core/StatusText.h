@@ -33,6 +33,9 @@ struct RecorderStatus {
   bool fileFailing = false;
 };
 
+// "1 record", "2 records", "0 records".
+std::string CountOfRecords(std::int64_t count);
+
 // "100 / s." (an index outside the list records like its first entry) or "DIN1 edges".
 std::string RateText(int rateIndex, bool din1Trigger);
 // The status line, without a line end.

@@ -119,6 +119,28 @@ void AppendJsonNumber(std::string& out, float value) {
   out.append(text, result.ptr);
 }
 
+bool IsJsonNumber(std::string_view text) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - start;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  const std::size_t integer = digits();
+  if (integer == 0 || (integer > 1 && text[i - integer] == '0')) return false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (digits() == 0) return false;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == text.size();
+}
+
 std::string RecordJson(const RecordMessage& record) {
   std::string out = "{";
   out.reserve(112);
@@ -127,6 +149,14 @@ std::string RecordJson(const RecordMessage& record) {
   AppendName(out, "record");
   AppendInteger(out, record.number);
   AppendName(out, "value");
+  if (record.valueText.empty()) {
+    AppendJsonNumber(out, record.value);
+  } else if (IsJsonNumber(record.valueText)) {
+    out += record.valueText;
+  } else {
+    out += "null";  // "INF", "NAN"
+  }
+  AppendName(out, "exact");
   AppendJsonNumber(out, record.value);
   AppendName(out, "pk1");
   AppendBool(out, record.pk1);

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The JSON payloads published to the broker. Examples (one line each on the wire):
-//   record {"time":"2026-03-05T09:05:07.042+01:00","record":12,"value":7.25,"pk1":true,"pk2":false}
+//   record {"time":"2026-03-05T09:05:07.042+01:00","record":12,"value":7.25,"exact":7.2531,
+//           "pk1":true,"pk2":false}
+//          "value" is the number exactly as the CSV line shows it (the indicator's decimal
+//          places, "." as separator; null for INF and NAN), "exact" the measured float.
 //   live    {"time":"…","value":7.25,"min":-1,"max":9.5,"raw":3.1,"bar":4200,
 //            "pk1":true,"pk2":false,"din1":false,"din2":true}
 //   config  {"version":1.01,"ledBrightness":3,"beep":true,…,"p3h":0.5}
@@ -40,14 +43,22 @@ void AppendJsonNumber(std::string& out, float value);
 struct RecordMessage {
   WallTime time;
   std::int64_t number = 0;  // the record number, as in the log file
-  float value = 0;
+  float value = 0;          // as measured
   bool pk1 = false;
   bool pk2 = false;
+  // The value as the log file shows it, with "." as separator ("6.14"); empty: the value's
+  // shortest form.
+  std::string valueText;
 };
 
+// Whether text is a JSON number ("-6.14", "1.23457E6"), so that it can be written as it is.
+bool IsJsonNumber(std::string_view text);
+
 struct LiveMessage {
-  WallTime time;
+  WallTime time;  // when the measurement's report was read
   device::Measurement measurement;
+  // The same moment, for the live interval; unset: when the message is handed over.
+  std::chrono::system_clock::time_point readAt{};
 };
 
 struct StatusDetails {

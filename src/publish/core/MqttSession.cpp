@@ -88,7 +88,10 @@ std::unique_ptr<MqttSession> MqttSession::Start(const SessionOptions& options, s
   const int code = mosquitto_connect_async(handle, options.broker.host.c_str(), options.broker.port,
                                            options.keepAliveSeconds);
   if (code != MOSQ_ERR_SUCCESS) {
-    error = "cannot connect to " + session->brokerText_ + ": " + ErrorText(code);
+    // A broker close by may refuse the TLS handshake inside the connect call itself; the
+    // reason came through the library's log meanwhile.
+    error = "cannot connect to " + session->brokerText_ + ": " + ErrorText(code) +
+            session->libraryDetail();
     return nullptr;
   }
   return session;
@@ -150,12 +153,15 @@ void MqttSession::disconnect() {
   connected_ = false;
 }
 
+std::string MqttSession::libraryDetail() const {
+  return libraryError_.empty() ? "" : " (" + libraryError_ + ")";
+}
+
 void MqttSession::endWith(int code) {
   // The library's codes are terse ("A TLS error occurred"); the reason, such as OpenSSL's,
   // came through its log.
-  const std::string detail = libraryError_.empty() ? "" : " (" + libraryError_ + ")";
   end((connected_ ? "lost the connection to " : "cannot connect to ") + brokerText_ + ": " +
-      ErrorText(code) + detail);
+      ErrorText(code) + libraryDetail());
 }
 
 void MqttSession::end(std::string reason) {

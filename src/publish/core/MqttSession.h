@@ -71,6 +71,8 @@ class MqttSession {
   explicit MqttSession(mosquitto* handle, const SessionOptions& options);
   void end(std::string reason);
   void endWith(int libraryCode);
+  // " (<the library's last error line>)", or "" when it logged none.
+  std::string libraryDetail() const;
 
   static void OnConnect(mosquitto*, void* self, int code);
   static void OnDisconnect(mosquitto*, void* self, int code);

@@ -4,8 +4,15 @@
 
 #include "publish/core/PublishSettings.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "shell/core/DurableFile.h"
@@ -56,8 +63,9 @@ std::string ApplyInteger(std::string_view key, std::string_view value, long long
                          long long high, const std::function<void(long long)>& set) {
   const std::optional<int> number = shell::IniParseInteger(value);
   if (!number || *number < low || *number > high) {
-    return Quoted(key) + ": \"" + std::string(value) + "\" is not a whole number from " +
-           std::to_string(low) + " to " + std::to_string(high);
+    // The value itself is not repeated: whatever was typed in its place may be a secret.
+    return Quoted(key) + ": not a whole number from " + std::to_string(low) + " to " +
+           std::to_string(high);
   }
   set(*number);
   return {};
@@ -74,6 +82,22 @@ std::string ApplyTopicPrefix(Settings& settings, std::string_view value) {
   if (value.size() > kMaxTextLength) return Quoted(key::kTopicPrefix) + ": too long";
   settings.topicPrefix = std::string(value);
   return {};
+}
+
+// A warning when users other than the file's owner may read the password file; empty else.
+// Windows keeps access lists, not these bits: nothing to say there.
+std::string OthersMayRead(const std::string& file) {
+#ifdef _WIN32
+  (void)file;
+  return {};
+#else
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0 || (info.st_mode & (S_IRGRP | S_IROTH)) == 0) return {};
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+  return "the MQTT password file " + file + " can be read by users other than its owner (mode " +
+         mode + "); let only the recorder's user read it (chmod 600)";
+#endif
 }
 
 }  // namespace
@@ -233,14 +257,19 @@ std::string ResolveTopicPrefix(const Settings& settings, std::string_view device
 }
 
 std::optional<std::string> ReadPassword(const Settings& settings, const EnvLookup& env,
-                                        std::string& error) {
+                                        std::string& error, std::string* warning) {
   std::optional<std::string> password;
   if (!settings.passwordFile.empty()) {
     const shell::FileBytes file = shell::ReadWholeFile(settings.passwordFile);
     if (file.status != shell::FileBytes::Status::Read) {
-      error = "cannot read the MQTT password file " + settings.passwordFile;
+      const std::string reason = file.status == shell::FileBytes::Status::Missing
+                                     ? std::strerror(ENOENT)
+                                 : file.code != 0 ? std::strerror(file.code)
+                                                  : "not a regular file";
+      error = "cannot read the MQTT password file " + settings.passwordFile + ": " + reason;
       return std::nullopt;
     }
+    if (warning) *warning = OthersMayRead(settings.passwordFile);
     std::string_view line = file.bytes;
     line = line.substr(0, line.find('\n'));
     if (line.ends_with('\r')) line.remove_suffix(1);

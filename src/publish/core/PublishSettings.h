@@ -90,10 +90,13 @@ std::string ResolveTopicPrefix(const Settings& settings, std::string_view device
 
 // The password: the first line of the password file when one is named, otherwise the
 // environment variable's value when it is set, otherwise none. A named file that cannot be
-// read, or a password without a user name, is an error (error set, nullopt returned).
+// read, or a password without a user name, is an error (error set, nullopt returned; it
+// names the file and the system's reason, never the content). A password file that users
+// other than its owner may read is still taken, with warning set (the file and its mode), as
+// ssh treats a private key: refusing it would stop a running plant after an upgrade.
 using EnvLookup = std::function<std::optional<std::string>(const std::string& name)>;
 std::optional<std::string> ReadPassword(const Settings& settings, const EnvLookup& env,
-                                        std::string& error);
+                                        std::string& error, std::string* warning = nullptr);
 // Reads the process environment.
 std::optional<std::string> ProcessEnvironment(const std::string& name);
 

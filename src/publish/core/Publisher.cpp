@@ -36,7 +36,9 @@ using std::chrono::milliseconds;
 constexpr auto kConnectTimeout = std::chrono::seconds(20);
 // libmosquitto wants its keep-alive work done about once a second.
 constexpr auto kHousekeeping = milliseconds(1000);
-// The least time between two status details caused by dropped records.
+// The least time between two status details caused by dropped records or by a backlog that
+// changes. Records in flight in the normal course (up to a window of them) publish nothing;
+// a backlog that drains publishes "queued":0 as it reaches it.
 constexpr auto kDetailsInterval = milliseconds(1000);
 // The least time between two reports of records dropped while connected.
 constexpr auto kDropTellInterval = std::chrono::seconds(10);
@@ -47,6 +49,10 @@ constexpr auto kDropTellInterval = std::chrono::seconds(10);
 constexpr auto kBatchDelay = milliseconds(100);
 // How long stopping waits for the broker to confirm the "offline" status.
 constexpr auto kOfflineWait = milliseconds(1000);
+// Live values waiting for the thread (every measurement is published with a live interval of
+// 0): at 100 reports a second, ten seconds of them. Older ones are dropped first, and while
+// the broker is unreachable only the latest is kept: a live value is of no use late.
+constexpr std::size_t kLiveQueued = 1000;
 
 struct InFlight {
   int mid;
@@ -82,6 +88,7 @@ struct Publisher::Impl {
   bool batchReady(Clock::time_point now) const;
   void endBatch(Clock::time_point now);
   void confirm();
+  void publishDetailsWhenDue(Clock::time_point now, std::uint64_t dropped);
   void waitAndService(Clock::time_point now, Clock::time_point wakeAt);
   Clock::time_point nextWake(Clock::time_point now) const;
   bool promptReads() const;
@@ -101,12 +108,12 @@ struct Publisher::Impl {
   // Shared with callers, under mutex.
   mutable std::mutex mutex;
   RecordQueue queue;
-  std::optional<LiveMessage> live;
+  std::deque<LiveMessage> live;
   std::optional<device::DeviceConfig> deviceConfig;
   bool configChanged = false;
   bool stopping = false;
   Clock::time_point drainUntil;
-  std::optional<Clock::time_point> lastLive;
+  std::optional<std::chrono::system_clock::time_point> lastLive;
   // While records keep coming, the thread looks at the queue once per batch on its own and
   // callers need not wake it; `batching` says so, `batchStart` is when the batch began.
   bool batching = false;
@@ -129,6 +136,7 @@ struct Publisher::Impl {
   bool detailsDue = false;
   Clock::time_point lastDetails;
   std::uint64_t droppedInDetails = 0;
+  std::uint64_t queuedInDetails = 0;
   std::uint64_t droppedTold = 0;
   bool toldDropping = false;
   Clock::time_point lastDropTell;
@@ -242,30 +250,42 @@ void Publisher::Impl::sendPending(Clock::time_point now) {
   if (needOnline && session->publish(statusTopic, "online", 1, true)) needOnline = false;
 
   std::optional<device::DeviceConfig> configToSend;
-  std::optional<LiveMessage> liveToSend;
+  std::deque<LiveMessage> liveToSend;
   std::uint64_t dropped = 0;
   {
     std::lock_guard lock(mutex);
     if (configChanged) configToSend = deviceConfig;
     configChanged = false;
-    liveToSend = std::exchange(live, std::nullopt);
+    liveToSend.swap(live);
     dropped = queue.dropped();
   }
   if (configToSend && !session->publish(configTopic, ConfigJson(*configToSend), 1, true)) {
     std::lock_guard lock(mutex);
     configChanged = true;
   }
-  if (dropped != droppedInDetails && now - lastDetails >= kDetailsInterval) detailsDue = true;
-  if (detailsDue) {
-    const StatusDetails current = details(true);
-    if (session->publish(detailsTopic, StatusDetailsJson(current), 1, true)) {
-      detailsDue = false;
-      droppedInDetails = current.dropped;
-      lastDetails = now;
-    }
-  }
   sendRecords(now);
-  if (liveToSend) session->publish(liveTopic, LiveJson(*liveToSend), 0, false);
+  publishDetailsWhenDue(now, dropped);
+  for (const LiveMessage& message : liveToSend) {
+    session->publish(liveTopic, LiveJson(message), 0, false);
+  }
+}
+
+void Publisher::Impl::publishDetailsWhenDue(Clock::time_point now, std::uint64_t dropped) {
+  const StatusDetails current = details(true);
+  const bool drained = current.queued == 0 && queuedInDetails > 0;
+  const bool backlogChanged =
+      current.queued != queuedInDetails && (current.queued > kRecordsInFlight || drained);
+  if ((dropped != droppedInDetails || backlogChanged) && now - lastDetails >= kDetailsInterval) {
+    detailsDue = true;
+  }
+  if (drained) detailsDue = true;  // at once: a dashboard must not keep showing a backlog
+  if (!detailsDue) return;
+  if (session->publish(detailsTopic, StatusDetailsJson(current), 1, true)) {
+    detailsDue = false;
+    droppedInDetails = current.dropped;
+    queuedInDetails = current.queued;
+    lastDetails = now;
+  }
 }
 
 bool Publisher::Impl::batchReady(Clock::time_point now) const {
@@ -440,16 +460,29 @@ void Publisher::publishRecord(const RecordMessage& record) {
 
 void Publisher::publishLive(const LiveMessage& live) {
   const auto interval = milliseconds(impl_->config.settings.liveIntervalMs);
-  const Clock::time_point now = Clock::now();
+  // The interval is measured between the reports' read times: the caller may hand several
+  // over at once.
+  const auto at = live.readAt != std::chrono::system_clock::time_point{}
+                      ? live.readAt
+                      : std::chrono::system_clock::now();
+  bool wake = false;
   {
     std::lock_guard lock(impl_->mutex);
-    std::optional<Clock::time_point>& last = impl_->lastLive;
-    if (last && now - *last < interval) return;
-    // Keep the rhythm of the interval unless a pause broke it.
-    last = (last && now - *last < 2 * interval) ? *last + interval : now;
-    impl_->live = live;
+    auto& last = impl_->lastLive;
+    if (interval.count() > 0) {
+      if (last && at - *last < interval && at >= *last) return;
+      // Keep the rhythm of the interval unless a pause (or a clock set back) broke it.
+      last = (last && at >= *last && at - *last < 2 * interval) ? *last + interval : at;
+    }
+    std::deque<LiveMessage>& waiting = impl_->live;
+    if (!impl_->connected || waiting.size() >= kLiveQueued) {
+      if (!impl_->connected) waiting.clear();
+      if (!waiting.empty()) waiting.pop_front();
+    }
+    wake = waiting.empty();
+    waiting.push_back(live);
   }
-  impl_->waiter.wake();
+  if (wake) impl_->waiter.wake();
 }
 
 void Publisher::publishConfig(const device::DeviceConfig& config) {

@@ -25,6 +25,8 @@ struct FileBytes {
   enum class Status { Read, Missing, Unreadable };
   Status status = Status::Missing;
   std::string bytes;
+  // Unreadable: the failed call's errno, or 0 when the name is no regular file.
+  int code = 0;
 };
 FileBytes ReadWholeFile(const std::filesystem::path& file);
 

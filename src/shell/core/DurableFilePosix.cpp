@@ -175,18 +175,28 @@ bool UserMayWrite(const std::filesystem::path& path) {
 
 FileBytes ReadWholeFile(const std::filesystem::path& file) {
   FileBytes result;
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(file, error);
-  if (status.type() == std::filesystem::file_type::not_found) return result;
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) {
+    if (errno == ENOENT) return result;
+    result.status = FileBytes::Status::Unreadable;
+    result.code = errno;
+    return result;
+  }
   result.status = FileBytes::Status::Unreadable;
-  if (error || status.type() != std::filesystem::file_type::regular) return result;
+  if (!S_ISREG(info.st_mode)) return result;  // a folder, a FIFO, a device: never opened
   const Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.valid()) return result;
+  if (!fd.valid()) {
+    result.code = errno;
+    return result;
+  }
+  // Swapped for something else between the check and the open: not read either.
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return result;
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
+      result.code = errno;
       result.bytes.clear();
       return result;
     }

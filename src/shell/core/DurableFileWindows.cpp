@@ -3,6 +3,7 @@
 // keeps the old file's attributes and security) or MoveFileExW for a file that is new.
 
 #include <windows.h>
+#include <cerrno>
 
 #include <algorithm>
 #include <atomic>
@@ -188,7 +189,10 @@ FileBytes ReadWholeFile(const fs::path& file) {
   if (error || status.type() != fs::file_type::regular) return result;
   const Handle handle(::CreateFileW(file.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle.valid()) return result;
+  if (!handle.valid()) {
+    result.code = EACCES;  // sharing or permission: the common reasons here
+    return result;
+  }
   char buffer[65536];
   for (;;) {
     DWORD got = 0;
