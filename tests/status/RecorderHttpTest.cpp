@@ -160,6 +160,39 @@ TEST(RecorderHttpTest, SettingsFileTurnsThePageOnAndABadEntryOnlyWarns) {
       << log;
 }
 
+TEST(RecorderHttpTest, HealthTellsWhyRecordingDoesNotWork) {
+  ScratchFolder folder;
+  const int port = FreePort();
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;
+  };
+  const std::vector<Case> cases{
+      {{"--file", folder.file("data.csv").string()}, "no indicator connected"},
+      {{"--demo", "--file", folder.file("missing/data.csv").string()},
+       "the log file cannot be written"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{KL_LOGGER_BINARY, "--http", std::to_string(port)};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const pid_t pid = StartProgram(args, folder.file("recorder.log"));
+    test::HttpReply health;
+    EXPECT_TRUE(WaitFor([&] {
+      health = Get(port, "/health");
+      return health.body == c.reason + "\n";
+    })) << c.reason
+        << ": " << health.body << readBytes(folder.file("recorder.log"));
+    EXPECT_EQ(health.status, 503);
+    if (c.reason == "the log file cannot be written") {
+      const std::string metrics = Get(port, "/metrics").body;
+      EXPECT_NE(metrics.find("\nkl709r_log_file_failing 1\n"), std::string::npos) << metrics;
+      EXPECT_EQ(metrics.find("\nkl709r_records_failed_total 0\n"), std::string::npos) << metrics;
+    }
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
+}
+
 TEST(RecorderHttpTest, RefusesABadListenAddress) {
   ScratchFolder folder;
   for (const char* bad : {"example.com:80", "70000", "127.0.0.1"}) {
