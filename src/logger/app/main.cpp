@@ -27,10 +27,14 @@
 #include "logger/core/ProfileRun.h"
 #include "logger/core/Recorder.h"
 #include "logger/core/RecorderSettings.h"
+#include "logger/core/StatusFeed.h"
 #include "shell/core/AppPaths.h"
 #include "shell/core/CommandLine.h"
 #include "shell/core/DurableFile.h"
 #include "shell/core/TerminationSignals.h"
+#ifdef KL_WITH_HTTP
+#include "logger/app/StatusServer.h"
+#endif
 
 namespace {
 
@@ -60,6 +64,31 @@ void PrintLines(std::FILE* stream, const std::string& text, bool named) {
     std::fprintf(stream, "%s%s\n", prefix.c_str(), text.substr(start, end - start).c_str());
   }
 }
+
+// The status page and metrics, when asked for: fed through the recorder's observer, before
+// the MQTT output. A server that cannot listen is a warning; recording goes on.
+#ifdef KL_WITH_HTTP
+std::unique_ptr<kl::logger::StatusServer> StartStatusServer(const LoggerOptions& options,
+                                                            std::string_view settingsText,
+                                                            kl::logger::Recorder& recorder,
+                                                            kl::logger::ConsoleOutput& output) {
+  const kl::logger::HttpSetup setup = kl::logger::ReadHttpSetup(settingsText, options.http);
+  for (const std::string& warning : setup.warnings) output.event(true, "HTTP: " + warning);
+  if (!setup.listen) return nullptr;
+  const std::filesystem::path exeDir = QCoreApplication::applicationDirPath().toStdString();
+  const std::filesystem::path languageFile =
+      kl::shell::ChooseLanguageFile(exeDir, std::filesystem::is_regular_file(exeDir / "lang.ini"),
+                                    kl::shell::InstalledDataDir(exeDir));
+  auto server = std::make_unique<kl::logger::StatusServer>(
+      recorder, setup, languageFile, kl::logger::WindowLanguageSection(settingsText));
+  if (const auto error = server->start()) {
+    output.event(true, "HTTP: cannot serve the status page at " + *error);
+    return nullptr;
+  }
+  output.event(false, "status page and metrics at http://" + setup.listen->text() + "/");
+  return server;
+}
+#endif
 
 // A profile operation: the profile is checked before any device is looked for.
 int RunProfile(int argc, char* argv[], const LoggerOptions& options) {
@@ -94,6 +123,11 @@ int Run(int argc, char* argv[]) {
       break;
   }
   if (options.profile) return RunProfile(argc, argv, options);
+#ifndef KL_WITH_HTTP
+  if (options.http)
+    return UsageError(std::string(kl::logger::kLoggerName) +
+                      ": --http: this build has no status server");
+#endif
 
   // Qt's own event loop rather than GLib's: the recorder wakes at every input report, and
   // GLib's loop spends more system calls and locking on each wake-up than Qt's.
@@ -137,6 +171,14 @@ int Run(int argc, char* argv[]) {
     recorder.setRecordObserver(mqtt.get());
     mqtt->start();
   }
+#ifdef KL_WITH_HTTP
+  auto statusServer = StartStatusServer(options, settingsText.content, recorder, output);
+  if (statusServer) {
+    statusServer->feed().setNext(mqtt.get());
+    if (mqtt) statusServer->feed().setPublisherStats([&mqtt] { return mqtt->stats(); });
+    recorder.setRecordObserver(&statusServer->feed());
+  }
+#endif
   recorder.setRecordLimit(options.records);
   if (options.devicePath) recorder.setDevicePath(*options.devicePath);
 
@@ -152,8 +194,11 @@ int Run(int argc, char* argv[]) {
                      [&recorder] { recorder.stop("duration reached"); });
     deadline.start();
   }
-  QObject::connect(&recorder, &kl::logger::Recorder::finished, &app, [&output, &recorder, &mqtt] {
+  QObject::connect(&recorder, &kl::logger::Recorder::finished, &app, [&] {
     recorder.setRecordObserver(nullptr);
+#ifdef KL_WITH_HTTP
+    if (statusServer) statusServer->finish();
+#endif
     if (mqtt) mqtt->stop();
     output.finish();
     QCoreApplication::exit(0);

@@ -10,6 +10,7 @@
 #include "publish/core/PublishSettings.h"
 #include "shell/core/AppInfo.h"
 #include "shell/core/CommandLine.h"
+#include "status/core/ListenAddress.h"
 
 namespace kl::logger {
 namespace {
@@ -163,6 +164,13 @@ std::vector<OptionInfo> MakeTable() {
                  "file whose first line is the MQTT password"),
       MqttOption("--mqtt-device-id", publish::key::kDeviceId, "ID",
                  "topic level naming the indicator (default: its serial number)"),
+      {"--http", ValueKind::Required, "ADDRESS:PORT",
+       "serve the status page and metrics here; a port alone listens on 127.0.0.1",
+       [](LoggerOptions& o, std::string_view v) -> Reason {
+         if (!status::ParseListenAddress(v)) return std::string(status::kListenAddressRule);
+         o.http = std::string(v);
+         return std::nullopt;
+       }},
       ProfileOption("--save-profile", profile::ProfileCommand::Kind::Save,
                     "write the indicator's configuration to FILE (a profile), then exit"),
       ProfileOption("--compare-profile", profile::ProfileCommand::Kind::Compare,

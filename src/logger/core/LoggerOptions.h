@@ -49,6 +49,8 @@ struct LoggerOptions {
   // [MQTT] settings given as options, as (key, value) in the order given; each is checked
   // when parsed.
   std::vector<std::pair<std::string_view, std::string>> mqtt;
+  // --http: where the status page and metrics listen (checked when parsed).
+  std::optional<std::string> http;
   // Set: the program runs this profile operation and records nothing.
   std::optional<ProfileRequest> profile;
 };

@@ -61,6 +61,11 @@ std::string MqttOutput::topicPrefix() const {
   return publisher_ ? publisher_->topicPrefix() : std::string();
 }
 
+std::optional<publish::PublisherStats> MqttOutput::stats() const {
+  if (!publisher_) return std::nullopt;
+  return publisher_->stats();
+}
+
 void MqttOutput::indicatorConnected(const hid::HidDeviceInfo& device) {
   if (stopped_ || !settings_.deviceId.empty()) return;
   const std::string id = publish::DefaultDeviceId(device.serialNumber, device.path);

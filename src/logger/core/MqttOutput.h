@@ -57,6 +57,8 @@ class MqttOutput : public QObject, public RecordObserver {
 
   // The topic prefix in use; empty while no device id is known.
   std::string topicPrefix() const;
+  // The publisher's counters; none while no publisher runs.
+  std::optional<publish::PublisherStats> stats() const;
 
   void indicatorConnected(const hid::HidDeviceInfo& device) override;
   void configurationReceived(const device::DeviceConfig& config) override;

@@ -195,6 +195,7 @@ void Recorder::fileOutcome(const acquisition::RecordingSession::Outcome& outcome
     status_.fileFailing = false;
     return;
   }
+  ++status_.recordsFailed;
   if (status_.fileFailing) return;  // told once per run of failures
   status_.fileFailing = true;
   const acquisition::LogError& error = session_.lastFileError();

@@ -81,6 +81,8 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
   RecorderStatus status() const;
   std::int32_t recordsCounted() const { return session_.recordsCounted(); }
   const RecorderSettings& settings() const { return settings_; }
+  // The decimal places values are written with now.
+  unsigned decimalPlaces() const { return decimalPlaces_; }
 
  signals:
   void finished();

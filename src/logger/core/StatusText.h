@@ -25,6 +25,7 @@ struct RecorderStatus {
   LinkState link = LinkState::Waiting;
   std::string firmware;  // "1.01" once the configuration report has come
   std::int64_t recordsWritten = 0;
+  std::int64_t recordsFailed = 0;  // records the log file did not take
   int rateIndex = 0;
   bool din1Trigger = false;
   std::optional<std::string> lastValue;  // the value of the last record, as written
