@@ -107,6 +107,16 @@ TEST_F(ResolveOnDisk, InstalledCopyKeepsSettingsInUserFolderEvenWhenItCouldWrite
   EXPECT_TRUE(fs::is_directory(user_()));
 }
 
+// The Windows installer's copy (its uninstaller beside it) is installed too: the uninstaller
+// removes the program folder, so the settings must not live there.
+TEST_F(ResolveOnDisk, CopyBesideTheUninstallerKeepsSettingsInUserFolder) {
+  Touch(bin_() / "Uninstall.exe");
+  EXPECT_EQ(ResolveAppPaths(bin_(), user_()).configFile, user_() / "config.ini");
+  fs::remove(bin_() / "Uninstall.exe");
+  fs::create_directory(bin_() / "Uninstall.exe");  // a folder of that name marks nothing
+  EXPECT_EQ(ResolveAppPaths(bin_(), user_()).configFile, bin_() / "config.ini");
+}
+
 TEST_F(ResolveOnDisk, FileTheUserCannotWriteOnlyGivesStartingValues) {
   if (RunningAsRoot()) GTEST_SKIP() << "root can write a read-only file";
   Touch(bin_() / "config.ini");

@@ -2,10 +2,13 @@
 // Recording from the window: the scheduler at each measurement report, the log file, the
 // recording check boxes and the choice of the log file.
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTest>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cerrno>
 #include <limits>
@@ -76,9 +79,16 @@ TEST_F(AcquisitionTest, SwitchingRecordingOffClosesTheFileAndStopsRecords) {
 // While records fail, the file name is light red and its tool tip says since when and why;
 // the save lamp stays dark. The next record written clears both.
 TEST_F(AcquisitionTest, FailingRecordsShowOnTheFileNameUntilARecordIsWritten) {
-  ASSERT_EQ(::mkfifo(path("fifo").toLocal8Bit().constData(), 0600), 0);
   const QString since = "Pomiary nie sa zapisywane do pliku od 2026-03-05 09:05:07\n";
+#ifdef _WIN32
+  // No named pipes in Windows' file system: a folder stands for what is not a file. The
+  // system's reason for the missing folder is its own text (checked by prefix below).
+  ASSERT_TRUE(QDir().mkpath(path("fifo")));
+  const QString noSuchFile;
+#else
+  ASSERT_EQ(::mkfifo(path("fifo").toLocal8Bit().constData(), 0600), 0);
   const QString noSuchFile = QString::fromLocal8Bit(std::system_category().message(ENOENT));
+#endif
   const struct {
     const char* name;
     QString hint;
@@ -96,7 +106,12 @@ TEST_F(AcquisitionTest, FailingRecordsShowOnTheFileNameUntilARecordIsWritten) {
     EXPECT_FALSE(form_->LED_data_save->isActive()) << c.name;
     EXPECT_FALSE(form_->LogFileOpen());
     EXPECT_EQ(form_->Edit_FileName->palette().color(QPalette::Base), kl::ui::kColourOffRed);
-    EXPECT_EQ(form_->Edit_FileName->property("hint").toString(), c.hint);
+    const QString hint = form_->Edit_FileName->property("hint").toString();
+    if (c.hint.endsWith(QStringLiteral(": "))) {
+      EXPECT_TRUE(hint.startsWith(c.hint) && hint.size() > c.hint.size()) << hint.toStdString();
+    } else {
+      EXPECT_EQ(hint, c.hint);
+    }
     EXPECT_FALSE(form_->Edit_FileName->toolTip().isEmpty());
 
     form_->setClockHook([] { return kl::acquisition::LocalTimestamp{2026, 3, 5, 9, 5, 7, 42}; });

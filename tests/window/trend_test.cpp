@@ -12,7 +12,9 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#ifdef KL_WITH_SVG
 #include <QSvgRenderer>
+#endif
 #include <QTabWidget>
 #include <QWheelEvent>
 
@@ -255,10 +257,16 @@ TEST_F(TrendTest, SavedPicturesAreValidPngAndSvg) {
   QImage png;
   ASSERT_TRUE(png.load(path("chart.png"), "PNG"));
   EXPECT_EQ(png.size(), chart()->size());
+#ifdef KL_WITH_SVG
   ASSERT_TRUE(tab()->savePicture(path("chart.svg")));
   QSvgRenderer svg(path("chart.svg"));
   EXPECT_TRUE(svg.isValid());
   EXPECT_TRUE(readFile("chart.svg").contains("<svg"));
+#else
+  // Without Qt Svg an .svg name is refused, and nothing (no PNG in disguise) is written.
+  EXPECT_FALSE(tab()->savePicture(path("chart.svg")));
+  EXPECT_FALSE(QFile::exists(path("chart.svg")));
+#endif
   EXPECT_FALSE(tab()->savePicture(path("missing/folder/chart.png")));
 }
 

@@ -15,6 +15,9 @@ namespace fs = std::filesystem;
 constexpr const char* kLanguageFileName = "lang.ini";
 // The data folder below the installation prefix, as the install rules place it.
 constexpr const char* kDataSubdir = KL_DATA_SUBDIR;
+// The uninstaller that the Windows installer puts beside the program
+// (CPACK_NSIS_UNINSTALL_NAME in cmake/PackagingWindows.cmake).
+constexpr const char* kUninstallerName = "Uninstall.exe";
 
 // A file (or a link to one) with this name; a folder called config.ini does not count.
 bool HoldsFile(const fs::path& file) {
@@ -65,7 +68,8 @@ namespace {
 ConfigFacts LookAtConfig(const fs::path& exeDir) {
   std::error_code ec;
   ConfigFacts facts;
-  facts.installed = fs::is_directory(InstalledDataDir(exeDir), ec);
+  facts.installed = fs::is_directory(InstalledDataDir(exeDir), ec) ||
+                    fs::is_regular_file(exeDir / kUninstallerName, ec);
   facts.exeDirWritable = UserMayWrite(exeDir);
   facts.besideFile = LookAt(exeDir / settings::kFileName);
   return facts;

@@ -7,7 +7,10 @@
 // always for an installed copy, config.ini lives in the user's configuration folder; a
 // config.ini beside the executable that the user cannot write then only gives the starting
 // values until the user has a file of their own. So one run by an administrator, who can
-// write anywhere, never takes the settings of other users away from their own files.
+// write anywhere, never takes the settings of other users away from their own files. A copy
+// is installed when its data folder exists (Linux: <prefix>/share/kl709r-pc) or when the
+// Windows installer's uninstaller lies beside it: uninstalling removes that folder, the
+// user's settings stay.
 //
 // lang.ini is read beside the executable when there is one, else from the program's data
 // folder of an installation.
@@ -41,7 +44,7 @@ enum class BesideFile {
 };
 
 struct ConfigFacts {
-  bool installed = false;       // the executable lies in an installation (its data folder exists)
+  bool installed = false;       // the executable lies in an installation (see above)
   bool exeDirWritable = false;  // the user may create files beside the executable
   BesideFile besideFile = BesideFile::None;
 };

@@ -12,7 +12,9 @@
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
+#ifdef KL_WITH_SVG
 #include <QSvgGenerator>
+#endif
 #include <QTimer>
 
 #include <mutex>
@@ -300,14 +302,24 @@ void TrendTab::pictureClicked() {
   if (pictureDialog_) {
     path = pictureDialog_();
   } else {
+    const QString pngFilter = QStringLiteral("PNG (*.png)");
+#ifdef KL_WITH_SVG
     const QString svgFilter = QStringLiteral("SVG (*.svg)");
+    const QString filters = pngFilter + QStringLiteral(";;") + svgFilter;
+#else
+    // Built without Qt Svg (as the MinGW build for Windows): PNG is the one picture type.
+    const QString svgFilter;
+    const QString filters = pngFilter;
+#endif
     QString filter;
-    path = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("trend.png"),
-                                        QStringLiteral("PNG (*.png);;") + svgFilter, &filter);
-    // A name typed without an extension takes the chosen type's.
+    path = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("trend.png"), filters,
+                                        &filter);
+    // A name typed without a known extension takes the chosen type's.
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (!path.isEmpty() && suffix != QLatin1String("png") && suffix != QLatin1String("svg")) {
-      path += filter == svgFilter ? QStringLiteral(".svg") : QStringLiteral(".png");
+    if (!path.isEmpty() && suffix != QLatin1String("png") &&
+        (svgFilter.isEmpty() || suffix != QLatin1String("svg"))) {
+      path += !svgFilter.isEmpty() && filter == svgFilter ? QStringLiteral(".svg")
+                                                          : QStringLiteral(".png");
     }
   }
   if (path.isEmpty()) return;
@@ -320,6 +332,7 @@ void TrendTab::pictureClicked() {
 bool TrendTab::savePicture(const QString& path) {
   const QSize size = chart_->size();
   if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+#ifdef KL_WITH_SVG
     QSvgGenerator svg;
     svg.setFileName(path);
     svg.setSize(size);
@@ -329,6 +342,9 @@ bool TrendTab::savePicture(const QString& path) {
     if (!painter.begin(&svg)) return false;
     chart_->render(painter, size);
     return painter.end() && QFileInfo(path).size() > 0;
+#else
+    return false;  // no SVG writer in this build: nothing is written under an .svg name
+#endif
   }
   QImage image(size, QImage::Format_RGB32);
   QPainter painter(&image);
