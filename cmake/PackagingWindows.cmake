@@ -65,6 +65,9 @@ set(CPACK_NSIS_PACKAGE_NAME KL709R-PC)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_PACKAGE_EXECUTABLES kl709r-pc KL709R-PC)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# A 64-bit installer (NSIS's amd64 stub): it runs where the 64-bit program does, also under a
+# 64-bit-only Wine.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 # The uninstaller beside the program marks an installed copy, whose settings then live in
 # %APPDATA% (shell/core/AppPaths.cpp knows the name).
 set(CPACK_NSIS_UNINSTALL_NAME Uninstall)

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -159,6 +160,15 @@ class TextFitTest : public WindowTest {
     }
     form_->PageControl1->setCurrentIndex(0);
     return out.join('\n').toStdString();
+  }
+
+  // The check measures texts in the window's face; where it is not installed (Windows
+  // without it, Wine's offscreen platform) another face would be measured.
+  void SetUp() override {
+    if (!QFontDatabase::hasFamily(QString::fromLatin1(kl::ui::kUiFontFamily))) {
+      GTEST_SKIP() << kl::ui::kUiFontFamily << " is not installed here";
+    }
+    WindowTest::SetUp();
   }
 
   void startShown() {
