@@ -66,9 +66,17 @@ set(CPACK_NSIS_PACKAGE_NAME KL709R-PC)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_PACKAGE_EXECUTABLES kl709r-pc KL709R-PC)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-# A 64-bit installer (NSIS's amd64 stub): it runs where the 64-bit program does, also under a
-# 64-bit-only Wine.
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# A 64-bit installer where NSIS has the amd64 stub (Debian's nsis does): it runs where the
+# 64-bit program does, also under a 64-bit-only Wine. Otherwise NSIS's default 32-bit one.
+if(KL_MAKENSIS)
+  cmake_path(GET KL_MAKENSIS PARENT_PATH kl_nsis_bin)
+  find_path(KL_NSIS_AMD64_STUB lzma-amd64-unicode
+            HINTS ${kl_nsis_bin}/Stubs ${kl_nsis_bin}/../share/nsis/Stubs
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(KL_NSIS_AMD64_STUB)
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+  endif()
+endif()
 # The uninstaller beside the program marks an installed copy, whose settings then live in
 # %APPDATA% (shell/core/AppPaths.cpp knows the name).
 set(CPACK_NSIS_UNINSTALL_NAME Uninstall)
