@@ -13,11 +13,7 @@ install(FILES $<TARGET_RUNTIME_DLLS:kl709r-pc> DESTINATION .)
 if(TARGET kl709r-log)
   install(FILES $<TARGET_RUNTIME_DLLS:kl709r-log> DESTINATION .)
 endif()
-cmake_path(ABSOLUTE_PATH Qt6_DIR NORMALIZE OUTPUT_VARIABLE kl_qt_cmake_dir)
-cmake_path(GET kl_qt_cmake_dir PARENT_PATH kl_qt_prefix)  # <qt>/lib/cmake
-cmake_path(GET kl_qt_prefix PARENT_PATH kl_qt_prefix)     # <qt>/lib
-cmake_path(GET kl_qt_prefix PARENT_PATH kl_qt_prefix)     # <qt>
-find_program(KL_WINDEPLOYQT windeployqt HINTS ${kl_qt_prefix}/bin NO_CMAKE_FIND_ROOT_PATH)
+find_program(KL_WINDEPLOYQT windeployqt HINTS ${KL_QT_PREFIX}/bin NO_CMAKE_FIND_ROOT_PATH)
 if(KL_WINDEPLOYQT)
   install(CODE "execute_process(COMMAND \"${KL_WINDEPLOYQT}\" --no-translations --no-compiler-runtime
     --dir \"\${CMAKE_INSTALL_PREFIX}\" \"\${CMAKE_INSTALL_PREFIX}/kl709r-pc.exe\" COMMAND_ERROR_IS_FATAL ANY)")
@@ -25,7 +21,7 @@ else()
   # The window's platform (qwindows) and native look (the Vista style); pictures are PNG,
   # which Qt Gui reads and writes itself, so no image-format plugin is needed.
   foreach(plugin platforms/qwindows.dll styles/qwindowsvistastyle.dll)
-    set(file ${kl_qt_prefix}/plugins/${plugin})
+    set(file ${KL_QT_PREFIX}/plugins/${plugin})
     if(NOT EXISTS ${file})
       message(FATAL_ERROR "Qt plugin ${file} not found")
     endif()
@@ -37,7 +33,7 @@ else()
   foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                     OUTPUT_VARIABLE compiler_copy OUTPUT_STRIP_TRAILING_WHITESPACE)
-    find_file(KL_RUNTIME_${dll} ${dll} HINTS ${kl_qt_prefix}/bin
+    find_file(KL_RUNTIME_${dll} ${dll} HINTS ${KL_QT_PREFIX}/bin
               NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
     if(NOT KL_RUNTIME_${dll} AND IS_ABSOLUTE "${compiler_copy}")
       set(KL_RUNTIME_${dll} ${compiler_copy})
