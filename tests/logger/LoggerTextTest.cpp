@@ -7,8 +7,10 @@
 
 #include <fstream>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -236,6 +238,7 @@ TEST(RecorderSettings, CommentLinesInTheRecordersOwnFile) {
   EXPECT_EQ(w.rateIndex, 4);
 }
 
+#ifndef _WIN32  // pipes and permission bits as POSIX has them
 // A named settings file must be a regular file that can be read; what it is, is checked
 // before it is opened, so a FIFO without a writer is refused at once.
 TEST(RecorderSettings, ANamedFileThatIsNoReadableRegularFileIsRefusedWithTheReason) {
@@ -258,6 +261,7 @@ TEST(RecorderSettings, ANamedFileThatIsNoReadableRegularFileIsRefusedWithTheReas
     EXPECT_NE(text.error->find(reason), std::string::npos) << *text.error;
   }
 }
+#endif
 
 TEST(StatusText, StatusLineAndEventLine) {
   RecorderStatus s;
