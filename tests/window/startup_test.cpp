@@ -143,6 +143,9 @@ TEST_F(StartupTest, UserChoiceOfLanguageAppliesTheFileAndCodeChoiceDoesNot) {
 // Qt's own texts (standard buttons, its file dialog) follow the chosen language, from the
 // translations the system has for Qt (qt6-translations-l10n); English needs none.
 TEST_F(StartupTest, QtsOwnTextsFollowTheChosenLanguage) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Qt's own translations are not shipped with the Windows build";
+#endif
   QFile::copy(QStringLiteral(KL_SOURCE_DIR "/lang/lang.ini"), path("lang.ini"));
   start();  // English at the first start
   QDialogButtonBox shown(QDialogButtonBox::Cancel);
