@@ -168,15 +168,14 @@ int Run(int argc, char* argv[]) {
     mqtt = std::make_unique<kl::logger::MqttOutput>(
         mqttSetup.settings, mqttSetup.password,
         [&output](bool warning, const std::string& text) { output.event(warning, text); });
-    recorder.setRecordObserver(mqtt.get());
+    recorder.addRecordObserver(mqtt.get());
     mqtt->start();
   }
 #ifdef KL_WITH_HTTP
   auto statusServer = StartStatusServer(options, settingsText.content, recorder, output);
   if (statusServer) {
-    statusServer->feed().setNext(mqtt.get());
     if (mqtt) statusServer->feed().setPublisherStats([&mqtt] { return mqtt->stats(); });
-    recorder.setRecordObserver(&statusServer->feed());
+    recorder.addRecordObserver(&statusServer->feed());
   }
 #endif
   recorder.setRecordLimit(options.records);
@@ -195,7 +194,7 @@ int Run(int argc, char* argv[]) {
     deadline.start();
   }
   QObject::connect(&recorder, &kl::logger::Recorder::finished, &app, [&] {
-    recorder.setRecordObserver(nullptr);
+    recorder.clearRecordObservers();
 #ifdef KL_WITH_HTTP
     if (statusServer) statusServer->finish();
 #endif

@@ -114,8 +114,9 @@ void Recorder::connected() {
   status_.firmware.clear();
   emitEvent(false, "indicator connected");
   if (!mayRecord() && !configurationWait_.isActive()) configurationWait_.start();
-  if (observer_ && link_.activeDevice())
-    observer_->indicatorConnected(link_.activeDevice()->info());
+  if (link_.activeDevice()) {
+    for (RecordObserver* o : observers_) o->indicatorConnected(link_.activeDevice()->info());
+  }
 }
 
 void Recorder::notConnected() {
@@ -136,7 +137,7 @@ void Recorder::notConnected() {
 }
 
 void Recorder::configurationReceived(const device::DeviceConfig& config) {
-  if (observer_) observer_->configurationReceived(config);
+  for (RecordObserver* o : observers_) o->configurationReceived(config);
   configurationKnown_ = true;
   configurationWait_.stop();
   // The field is a signed byte by design: a negative number of places is a value the
@@ -160,12 +161,14 @@ void Recorder::measurementReceived(const device::Measurement& m) {
   if (content.measuredAt == std::chrono::system_clock::time_point{}) {
     content.measuredAt = std::chrono::system_clock::now();  // not from a reader (tests)
   }
-  if (observer_) observer_->measurementReceived(m, content.measuredAt);
+  for (RecordObserver* o : observers_) o->measurementReceived(m, content.measuredAt);
   if (!mayRecord()) return;  // the decimal places are not known yet
   const auto outcome = session_.onMeasurement(in, content, settings_.fileName);
-  if (outcome.written && observer_) {
-    observer_->recordWritten(session_.lastRecordTime(), session_.recordsCounted(),
-                             configuration::FormatValue(m.sample.Value, decimalPlaces_, "."), m);
+  if (outcome.written && !observers_.empty()) {
+    const std::string valueText = configuration::FormatValue(m.sample.Value, decimalPlaces_, ".");
+    for (RecordObserver* o : observers_) {
+      o->recordWritten(session_.lastRecordTime(), session_.recordsCounted(), valueText, m);
+    }
   }
   if (!outcome.recorded) return;
   if (outcome.written) lastRecorded_ = RecordedValue{m.sample.Value, decimalPlaces_};

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "acquisition/core/RecordingSession.h"
 #include "device/link/IndicatorLink.h"
@@ -27,8 +28,8 @@
 
 namespace kl::logger {
 
-// What the recorder sees, for whoever passes it on (the MQTT output). Called on the recorder's
-// thread, in the order it happens.
+// What the recorder sees, for whoever passes it on (the MQTT output, the status page). Called
+// on the recorder's thread, in the order it happens; each observer in the order it was added.
 class RecordObserver {
  public:
   virtual ~RecordObserver() = default;
@@ -66,7 +67,9 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
   void setRecordLimit(std::optional<std::int32_t> records) { recordLimit_ = records; }
   // Take only this device node as the indicator (compared after resolving links).
   void setDevicePath(const std::string& path);
-  void setRecordObserver(RecordObserver* observer) { observer_ = observer; }
+  void addRecordObserver(RecordObserver* observer) { observers_.push_back(observer); }
+  // After this no observer hears of anything (the program is ending).
+  void clearRecordObservers() { observers_.clear(); }
 
   // Starts following the indicator; the first device scan runs from the event loop.
   void start();
@@ -108,7 +111,7 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
   bool configurationKnown_ = false;
   bool configurationWaitOver_ = false;
   EventSink sink_;
-  RecordObserver* observer_ = nullptr;
+  std::vector<RecordObserver*> observers_;
   RecorderStatus status_;  // all but lastValue, which status() fills in from lastRecorded_
   struct RecordedValue {
     float value = 0;

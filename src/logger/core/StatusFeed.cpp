@@ -84,11 +84,6 @@ void StatusFeed::finish() {
 
 void StatusFeed::indicatorConnected(const hid::HidDeviceInfo& device) {
   deviceId_ = publish::DefaultDeviceId(device.serialNumber, device.path);
-  if (next_) next_->indicatorConnected(device);
-}
-
-void StatusFeed::configurationReceived(const device::DeviceConfig& config) {
-  if (next_) next_->configurationReceived(config);
 }
 
 void StatusFeed::measurementReceived(const device::Measurement& measurement,
@@ -96,15 +91,13 @@ void StatusFeed::measurementReceived(const device::Measurement& measurement,
   using namespace std::chrono;
   lastReadAt_ = duration_cast<milliseconds>(readAt.time_since_epoch()).count();
   board_.addMeasurement(lastReadAt_, measurement);
-  if (next_) next_->measurementReceived(measurement, readAt);
 }
 
 // Called right after measurementReceived for the same report: a record is dated by its report.
-void StatusFeed::recordWritten(const acquisition::LocalTimestamp& when, std::int32_t number,
-                               const std::string& valueText,
-                               const device::Measurement& measurement) {
+void StatusFeed::recordWritten(const acquisition::LocalTimestamp& /*when*/, std::int32_t /*number*/,
+                               const std::string& /*valueText*/,
+                               const device::Measurement& /*measurement*/) {
   lastRecordTime_ = lastReadAt_;
-  if (next_) next_->recordWritten(when, number, valueText, measurement);
 }
 
 void StatusFeed::publishFacts(bool stopped) {

@@ -3,7 +3,6 @@
 // Feeds the status board of the status page and metrics (status/core) from the recorder: each
 // measurement as it is handled (live values, recent history), the recorder's facts at the
 // live interval. Runs on the recorder's thread; the board's lock is all it ever waits for.
-// Passes every call on to the next observer (the MQTT output), so both see the same.
 
 #include <QObject>
 #include <QTimer>
@@ -51,7 +50,6 @@ class StatusFeed : public QObject, public RecordObserver {
   StatusFeed(const Recorder& recorder, status::StatusBoard& board, int liveIntervalMs,
              QObject* parent = nullptr);
 
-  void setNext(RecordObserver* next) { next_ = next; }
   void setPublisherStats(PublisherStatsSource source) { publisherStats_ = std::move(source); }
   // Sets the facts now and then at every live interval.
   void start();
@@ -59,7 +57,6 @@ class StatusFeed : public QObject, public RecordObserver {
   void finish();
 
   void indicatorConnected(const hid::HidDeviceInfo& device) override;
-  void configurationReceived(const device::DeviceConfig& config) override;
   void measurementReceived(const device::Measurement& measurement,
                            std::chrono::system_clock::time_point readAt) override;
   void recordWritten(const acquisition::LocalTimestamp& when, std::int32_t number,
@@ -71,7 +68,6 @@ class StatusFeed : public QObject, public RecordObserver {
   const Recorder& recorder_;
   status::StatusBoard& board_;
   QTimer tick_;
-  RecordObserver* next_ = nullptr;
   PublisherStatsSource publisherStats_;
   std::string deviceId_;
   status::TimeMs lastReadAt_ = 0;  // of the measurement handled last
