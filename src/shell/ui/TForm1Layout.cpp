@@ -110,6 +110,9 @@ void TForm1::buildTopStrip() {
   StatusBar->setGeometry(0, 658, 570, 19);
 }
 
+// A list of the page's controls, each with its name, place and text as the form has them: one
+// statement a control, read top to bottom like the form; cut up it would only scatter them.
+// NOLINTNEXTLINE(readability-function-size)
 void TForm1::buildMeasureTab() {
   QWidget* tab = TabSheet_Measure =
       AddTab(PageControl1, "TabSheet_Measure", "Pomiary", TabIcon::Measure);
@@ -199,6 +202,9 @@ void TForm1::buildMeasureTab() {
   Button_SaveFilePath->setIcon(DrawButtonPicture(ButtonPicture::Folder));
 }
 
+// A list of the page's controls, each with its name, place and text as the form has them: one
+// statement a control, read top to bottom like the form; cut up it would only scatter them.
+// NOLINTNEXTLINE(readability-function-size)
 void TForm1::buildSettingsTab() {
   QWidget* tab = TabSheet_Configuration =
       AddTab(PageControl1, "TabSheet_Configuration", "Ustawienia", TabIcon::Settings);
