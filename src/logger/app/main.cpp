@@ -28,6 +28,7 @@
 #include "logger/core/Recorder.h"
 #include "logger/core/RecorderSettings.h"
 #include "logger/core/StatusFeed.h"
+#include "shell/core/AppInfo.h"
 #include "shell/core/AppPaths.h"
 #include "shell/core/CommandLine.h"
 #include "shell/core/DurableFile.h"
@@ -163,7 +164,7 @@ int Record(int argc, char* argv[], const LoggerOptions& options) {
   qputenv("QT_NO_GLIB", "1");
   QCoreApplication app(argc, argv);
   // The window's name, so that the window's config.ini is found in the same folder.
-  QCoreApplication::setApplicationName(QStringLiteral("kl709r-pc"));
+  QCoreApplication::setApplicationName(QString::fromLatin1(kl::kProgramCommand));
   const std::filesystem::path settingsFile = SettingsFile(options);
   const kl::logger::SettingsText settingsText =
       kl::logger::ReadSettingsText(settingsFile, options.configFile.has_value());

@@ -16,6 +16,7 @@
 
 #include "acquisition/core/RateTable.h"
 #include "device/protocol/Reports.h"
+#include "shell/core/AppInfo.h"
 #include "shell/ui/Colours.h"
 #include "shell/ui/ControlFactory.h"
 #include "shell/ui/Pictures.h"
@@ -58,7 +59,7 @@ QWidget* AddTab(QTabWidget* tabs, const char* name, const QString& caption, TabI
 
 void TForm1::buildWindow() {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("KL709R-PC"));
+  setWindowTitle(QString::fromLatin1(kl::kProgramName));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
