@@ -142,7 +142,8 @@ void ReportActions::launch(std::function<QString()> work) {
   if (worker_.joinable()) worker_.join();  // the last one has finished: busy() said so
   finished_ = false;
   emit busyChanged(true);
-  worker_ = std::thread([this, work = std::move(work)] {
+  worker_ = std::thread([this, gate = workerGate_, work = std::move(work)] {
+    if (gate) gate();
     const QString result = work();
     QMetaObject::invokeMethod(
         this, [this, result] { finish(result); }, Qt::QueuedConnection);

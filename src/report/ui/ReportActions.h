@@ -57,6 +57,8 @@ class ReportActions : public QObject {
   void setTitleDialog(TextDialog dialog) { titleDialog_ = std::move(dialog); }
   void setFileDialog(FileDialog dialog) { fileDialog_ = std::move(dialog); }
   void setPrinterDialog(PrinterDialog dialog) { printerDialog_ = std::move(dialog); }
+  // Called on the worker thread before it starts; tests hold a report there.
+  void setWorkerGate(std::function<void()> gate) { workerGate_ = std::move(gate); }
 
   // Asks for the title and the file, then writes the report beside the window.
   void makeReport(const ReportView& view);
@@ -83,6 +85,7 @@ class ReportActions : public QObject {
   TextDialog titleDialog_;
   FileDialog fileDialog_;
   PrinterDialog printerDialog_;
+  std::function<void()> workerGate_;
   std::unique_ptr<trend::TrendChart> chart_;  // of the report being made
   std::thread worker_;
   bool finished_ = true;
