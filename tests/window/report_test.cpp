@@ -14,6 +14,7 @@
 
 #include "WindowFixture.h"
 #include "report/ui/ReportActions.h"
+#include "report/ui/ReportPage.h"
 #include "trend/ui/TrendTab.h"
 
 namespace kl::testing {
@@ -129,6 +130,20 @@ TEST_F(ReportTest, CancellingTheTitleMakesNoReport) {
   tab()->Button_TrendReport->click();
   EXPECT_FALSE(asked);
   EXPECT_FALSE(actions()->busy());
+}
+
+TEST(ReportPage, LetterWhereTheLocaleUsesItA4Elsewhere) {
+  const struct {
+    const char* locale;
+    QPageSize::PageSizeId size;
+  } cases[] = {{"en_US", QPageSize::Letter}, {"en_CA", QPageSize::Letter},
+               {"es_MX", QPageSize::Letter}, {"pl_PL", QPageSize::A4},
+               {"en_GB", QPageSize::A4},     {"de_DE", QPageSize::A4},
+               {"C", QPageSize::A4}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(kl::report::ReportPageSizeFor(QLocale(QString::fromLatin1(c.locale))), c.size)
+        << c.locale;
+  }
 }
 
 }  // namespace

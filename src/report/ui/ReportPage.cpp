@@ -18,7 +18,7 @@ constexpr double kMargin = 42;         // points around the page of a PDF (about
 constexpr double kPrinterMargin = 14;  // within a printer's own printable area
 constexpr double kTitleSize = 17, kHeadingSize = 11, kTextSize = 9.5;
 constexpr double kLine = 14, kGap = 8;
-constexpr double kChartHeight = 260;
+constexpr double kChartHeight = 300;
 constexpr double kLabelWidth = 170;
 constexpr int kConfigurationColumns = 3;
 
