@@ -374,8 +374,9 @@ namespace kl::trend {
 
 void TrendTab::connectReport() {
   connect(Button_TrendReport, &QPushButton::clicked, this,
-          [this] { report_->makeReport(reportView()); });
-  connect(Button_TrendPrint, &QPushButton::clicked, this, [this] { report_->print(reportView()); });
+          [this] { report_->makeReport(reportViewSource()); });
+  connect(Button_TrendPrint, &QPushButton::clicked, this,
+          [this] { report_->print(reportViewSource()); });
   connect(report_, &report::ReportActions::message, this, [this](const QString& line) {
     info_ = line;
     updateTexts();
@@ -396,6 +397,17 @@ void TrendTab::setReportEnvironment(report::ReportEnvironment environment) {
 
 // The live history is copied (it grows on this thread while the report is made); a file's
 // history never changes, so the report shares it.
+report::ReportActions::ViewSource TrendTab::reportViewSource() const {
+  const auto [t0, t1] = chart_->visibleSpan();
+  return [this, t0, t1, thresholds = chart_->thresholds()] {
+    report::ReportView view = reportView();
+    view.t0 = t0;
+    view.t1 = t1;
+    view.thresholds = thresholds;
+    return view;
+  };
+}
+
 report::ReportView TrendTab::reportView() const {
   report::ReportView view;
   if (showingFile_ && file_) {
