@@ -398,11 +398,9 @@ void TrendTab::setReportEnvironment(report::ReportEnvironment environment) {
 // The live history is copied (it grows on this thread while the report is made); a file's
 // history never changes, so the report shares it.
 report::ReportActions::ViewSource TrendTab::reportViewSource() const {
-  const auto [t0, t1] = chart_->visibleSpan();
-  return [this, t0, t1, thresholds = chart_->thresholds()] {
+  return [this, span = chart_->visibleSpan(), thresholds = chart_->thresholds()] {
     report::ReportView view = reportView();
-    view.t0 = t0;
-    view.t1 = t1;
+    std::tie(view.t0, view.t1) = span;
     view.thresholds = thresholds;
     return view;
   };
