@@ -130,7 +130,7 @@ ReportDocument BuildDocument(const ReportInput& in, const Translate& tr) {
   d.configuration = ConfigurationRows(in);
   d.checkedBy = tr(kCheckedBy);
   d.date = tr(kDate);
-  d.program = Arg(tr(kMadeWith), {"KL709R-PC", kProgramVersion});
+  d.program = Arg(tr(kMadeWith), {kProgramName, kProgramVersion});
   return d;
 }
 

@@ -9,7 +9,7 @@ namespace kl::shell {
 namespace {
 
 // The name the program is installed and started under.
-constexpr std::string_view kExecutableName = "kl709r-pc";
+constexpr std::string_view kExecutableName = kProgramCommand;
 
 }  // namespace
 

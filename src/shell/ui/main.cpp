@@ -13,6 +13,7 @@
 #include "device/virtual/DemoController.h"
 #include "report/core/ReportCommandLine.h"
 #include "report/ui/ReportCommandRun.h"
+#include "shell/core/AppInfo.h"
 #include "shell/core/AppPaths.h"
 #include "shell/core/CommandLine.h"
 #include "shell/core/DisplayCheck.h"
@@ -118,7 +119,7 @@ int Run(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
   // A write never ends the program: to a reader that has gone it fails like any failed write.
   kl::shell::IgnoreBrokenPipes();
-  QCoreApplication::setApplicationName(QStringLiteral("kl709r-pc"));
+  QCoreApplication::setApplicationName(QString::fromLatin1(kl::kProgramCommand));
   try {
     return Run(argc, argv);
   } catch (const std::exception& e) {
@@ -127,7 +128,7 @@ int main(int argc, char* argv[]) {
       QMessageBox::critical(nullptr, QCoreApplication::applicationName(),
                             QString::fromUtf8(e.what()));
     } else {
-      std::fprintf(stderr, "kl709r-pc: %s\n", e.what());
+      std::fprintf(stderr, "%s: %s\n", kl::kProgramCommand, e.what());
     }
     return 0;
   }

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Version.h"
 #include "report/core/ReportTexts.h"
 #include "trend/core/TrendTexts.h"
 
@@ -352,7 +353,7 @@ bool TrendTab::savePicture(const QString& path) {
     svg.setFileName(path);
     svg.setSize(size);
     svg.setViewBox(QRect(QPoint(0, 0), size));
-    svg.setTitle(QStringLiteral("KL709R-PC"));
+    svg.setTitle(QString::fromLatin1(kl::kProgramName));
     QPainter painter;
     if (!painter.begin(&svg)) return false;
     chart_->render(painter, size);
