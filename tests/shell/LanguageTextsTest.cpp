@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "ScratchFolder.h"
+#include "report/core/ReportTexts.h"
 #include "shell/core/IniText.h"
 #include "shell/core/LanguageFile.h"
 #include "shell/core/LanguageTexts.h"
 #include "shell/core/TextEncoding.h"
 #include "status/core/PageTexts.h"
-#include "report/core/ReportTexts.h"
 #include "trend/core/TrendTexts.h"
 
 namespace kl::shell {

@@ -44,7 +44,7 @@ std::optional<QString> ReportActions::askTitle() {
   return title;
 }
 
-void ReportActions::makeReport(const ReportView& view) {
+void ReportActions::makeReport(const ViewSource& view) {
   if (busy()) return;
   const std::optional<QString> title = askTitle();
   if (!title) return;
@@ -56,7 +56,7 @@ void ReportActions::makeReport(const ReportView& view) {
                                         text(kPdfFilter));
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
   }
-  if (!path.isEmpty()) startReport(view, *title, path);
+  if (!path.isEmpty()) startReport(view(), *title, path);
 }
 
 bool ReportActions::prepare(const ReportView& view, const QString& title, ReportJob& job) {
@@ -114,7 +114,7 @@ bool ReportActions::startReport(const ReportView& view, const QString& title, co
   return true;
 }
 
-void ReportActions::print(const ReportView& view) {
+void ReportActions::print(const ViewSource& view) {
   if (busy()) return;
   const std::optional<QString> title = askTitle();
   if (!title) return;
@@ -129,9 +129,10 @@ void ReportActions::print(const ReportView& view) {
   }
   if (!printer) return;
   auto job = std::make_shared<ReportJob>();
-  if (!prepare(view, *title, *job)) return;
+  const ReportView shown = view();
+  if (!prepare(shown, *title, *job)) return;
   const QString failed = text(kPrintError);
-  launch([job, chart = chart_.get(), filePath = view.filePath, failed,
+  launch([job, chart = chart_.get(), filePath = shown.filePath, failed,
           device = std::shared_ptr<QPrinter>(std::move(printer))] {
     FillFileSize(*job, filePath);
     return PrintReport(*job, *chart, *device) ? QString() : failed;

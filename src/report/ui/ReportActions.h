@@ -49,6 +49,8 @@ class ReportActions : public QObject {
   using TextDialog = std::function<std::optional<QString>(const QString& current)>;
   using FileDialog = std::function<QString()>;
   using PrinterDialog = std::function<std::unique_ptr<QPrinter>()>;
+  // Gives the view once the dialogs are done (a copy of a live history is made only then).
+  using ViewSource = std::function<ReportView()>;
 
   ReportActions(ReportEnvironment environment, QWidget* parent);
   ~ReportActions() override;
@@ -61,9 +63,9 @@ class ReportActions : public QObject {
   void setWorkerGate(std::function<void()> gate) { workerGate_ = std::move(gate); }
 
   // Asks for the title and the file, then writes the report beside the window.
-  void makeReport(const ReportView& view);
+  void makeReport(const ViewSource& view);
   // Asks for the title and the printer, then prints beside the window.
-  void print(const ReportView& view);
+  void print(const ViewSource& view);
   // Writes without dialogs (the title as given).
   bool startReport(const ReportView& view, const QString& title, const QString& path);
   bool busy() const { return worker_.joinable() && !finished_; }

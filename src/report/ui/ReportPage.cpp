@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace kl::report {
 namespace {
@@ -35,7 +36,7 @@ class PageWriter {
 
   void font(double size, bool bold) {
     QFont f = base_;
-    f.setPixelSize(std::max(1, static_cast<int>(size + 0.5)));
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
     f.setBold(bold);
     p_.setFont(f);
   }
@@ -73,8 +74,9 @@ class PageWriter {
     const double width = area_.width() / kConfigurationColumns;
     const auto perColumn = (rows.size() + kConfigurationColumns - 1) / kConfigurationColumns;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      const double x = area_.left() + static_cast<double>(i / perColumn) * width;
-      const double y = y_ + static_cast<double>(i % perColumn) * kLine;
+      const std::size_t column = i / perColumn, row = i % perColumn;
+      const double x = area_.left() + static_cast<double>(column) * width;
+      const double y = y_ + static_cast<double>(row) * kLine;
       p_.drawText(QRectF(x, y, 60, kLine), Qt::AlignLeft | Qt::AlignVCenter, Text(rows[i].label));
       p_.drawText(QRectF(x + 60, y, width - 64, kLine), Qt::AlignLeft | Qt::AlignVCenter,
                   Text(rows[i].value));

@@ -375,8 +375,9 @@ namespace kl::trend {
 
 void TrendTab::connectReport() {
   connect(Button_TrendReport, &QPushButton::clicked, this,
-          [this] { report_->makeReport(reportView()); });
-  connect(Button_TrendPrint, &QPushButton::clicked, this, [this] { report_->print(reportView()); });
+          [this] { report_->makeReport(reportViewSource()); });
+  connect(Button_TrendPrint, &QPushButton::clicked, this,
+          [this] { report_->print(reportViewSource()); });
   connect(report_, &report::ReportActions::message, this, [this](const QString& line) {
     info_ = line;
     updateTexts();
@@ -397,6 +398,15 @@ void TrendTab::setReportEnvironment(report::ReportEnvironment environment) {
 
 // The live history is copied (it grows on this thread while the report is made); a file's
 // history never changes, so the report shares it.
+report::ReportActions::ViewSource TrendTab::reportViewSource() const {
+  return [this, span = chart_->visibleSpan(), thresholds = chart_->thresholds()] {
+    report::ReportView view = reportView();
+    std::tie(view.t0, view.t1) = span;
+    view.thresholds = thresholds;
+    return view;
+  };
+}
+
 report::ReportView TrendTab::reportView() const {
   report::ReportView view;
   if (showingFile_ && file_) {

@@ -56,6 +56,9 @@ class TrendTab : public QWidget {
   report::ReportActions* reportActions() const { return report_; }
   // The history shown and its visible range, for a report.
   report::ReportView reportView() const;
+  // The same, with the range and thresholds as they are now and the history as it is when
+  // the source is called.
+  report::ReportActions::ViewSource reportViewSource() const;
   void setOpenDialogHook(FileDialogHook hook) { openDialog_ = std::move(hook); }
   void setPictureDialogHook(FileDialogHook hook) { pictureDialog_ = std::move(hook); }
   void setFileReader(FileReader reader) { fileReader_ = std::move(reader); }
