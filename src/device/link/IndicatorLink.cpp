@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "device/protocol/Commands.h"
 
@@ -67,11 +68,14 @@ void IndicatorLink::subscribe(hid::HidDevice* device) {
       lostReports_ += info.lostBefore;
       observer_.reportsLost(info);
     }
+    // Restored afterwards: a handler may deliver the reports behind this one.
+    const auto outer = std::exchange(deliveredReadAt_, info.receivedAt);
     if (sink_) {
       sink_(device, reportId, data);
     } else {
       dispatch(data);
     }
+    deliveredReadAt_ = outer;
   });
 }
 
@@ -140,7 +144,8 @@ void IndicatorLink::dispatch(std::span<const std::uint8_t> data) {
       }
       return;  // a report shorter than its layout is ignored
     case ReportKind::Measurement:
-      if (const std::optional<Measurement> m = DecodeMeasurementReport(data)) {
+      if (std::optional<Measurement> m = DecodeMeasurementReport(data)) {
+        m->readAt = deliveredReadAt_;
         observer_.measurementReceived(*m);
       }
       return;

@@ -74,7 +74,8 @@ class IndicatorLink {
   // Sends one command frame when the indicator is connected; otherwise does nothing.
   void sendCommand(const std::uint8_t* frame, std::size_t length);
   void requestConfiguration();
-  // Handles one input report's data bytes (code first), as delivered by the active device.
+  // Handles one input report's data bytes (code first), as delivered by the active device. A
+  // measurement carries the time its report was read (unset outside a delivery).
   void dispatch(std::span<const std::uint8_t> data);
   // Releases every device taken for use; the active device becomes none.
   void releaseDevices();
@@ -95,6 +96,8 @@ class IndicatorLink {
   IndicatorLinkObserver& observer_;
   DeviceFilter filter_;
   ReportSink sink_;
+  // The time the report being delivered was read; unset between deliveries.
+  std::chrono::system_clock::time_point deliveredReadAt_{};
   std::vector<std::string> entries_;
   std::vector<std::unique_ptr<hid::HidDevice>> devices_;
   hid::HidDevice* activeDevice_ = nullptr;
