@@ -43,6 +43,17 @@ class IndicatorLinkObserver {
 
 // The entry text of a device in the device list.
 std::string DeviceEntryText(const hid::HidDeviceInfo& device);
+// Whether the enumeration shows this device as the indicator (its product string).
+bool IsIndicator(const hid::HidDeviceInfo& device);
+
+// Sorts one input report's data bytes (code first) by its code and tells the observer.
+// Returns true when the indicator is to be asked for its configuration now (after an
+// acknowledgement of a changed setting, so that what the indicator now holds is shown).
+bool SortReport(std::span<const std::uint8_t> data, IndicatorLinkObserver& observer);
+// Writes one command frame to the device as an output report of its length. Nothing is
+// written when that length is unknown: a report of the wrong length would reach the
+// indicator cut or not at all. A failed write shows only as a missing acknowledgement.
+void WriteCommand(hid::HidDevice& device, std::span<const std::uint8_t> frame);
 
 class IndicatorLink {
  public:
@@ -107,5 +118,10 @@ class IndicatorLink {
 // A device filter that takes only the device at this node (e.g. /dev/hidraw3), compared after
 // resolving symbolic links on both sides.
 IndicatorLink::DeviceFilter OnlyDeviceAt(const std::string& path);
+// A device filter that takes only the indicator with this USB serial number, wherever it is
+// plugged in. An indicator that reports no serial number cannot be told apart: it is left
+// out, and withoutSerial (when set) hears of it at every enumeration.
+IndicatorLink::DeviceFilter OnlySerialNumber(
+    std::string serial, std::function<void(const hid::HidDeviceInfo&)> withoutSerial = {});
 
 }  // namespace kl::device

@@ -17,17 +17,23 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "device/virtual/DemoController.h"
 #include "logger/app/ConsoleOutput.h"
+#include "logger/core/AllIndicatorsRun.h"
+#include "logger/core/IndicatorList.h"
 #include "logger/core/LoggerOptions.h"
 #include "logger/core/MqttOutput.h"
+#include "logger/core/ProfileJob.h"
 #include "logger/core/ProfileRun.h"
+#include "logger/core/Provisioner.h"
 #include "logger/core/Recorder.h"
 #include "logger/core/RecorderSettings.h"
 #include "logger/core/StatusFeed.h"
+#include "logger/core/StatusText.h"
 #include "shell/core/AppPaths.h"
 #include "shell/core/CommandLine.h"
 #include "shell/core/DurableFile.h"
@@ -90,12 +96,73 @@ std::unique_ptr<kl::logger::StatusServer> StartStatusServer(const LoggerOptions&
 }
 #endif
 
+// --list: the indicators connected, then exit 0 (also with none).
+int RunList(int argc, char* argv[], const LoggerOptions& options) {
+  QCoreApplication app(argc, argv);
+  kl::logger::IndicatorList list;
+  QObject::connect(&list, &kl::logger::IndicatorList::finished, &app,
+                   [] { QCoreApplication::exit(0); });
+  list.start(kl::hid::CreateController(options.demo));
+  app.exec();
+  std::fputs(list.text().c_str(), stdout);
+  if (list.indicators().empty()) PrintLines(stderr, "no indicator connected\n", true);
+  return 0;
+}
+
+// --compare-profile or --load-profile with --all.
+int RunProfileOnAll(int argc, char* argv[], const LoggerOptions& options) {
+  QCoreApplication app(argc, argv);
+  kl::logger::AllIndicatorsRun run(options.profile->kind, options.profile->file);
+  if (run.checkProfile()) {
+    QObject::connect(&run, &kl::logger::AllIndicatorsRun::finished, &app,
+                     [] { QCoreApplication::exit(0); });
+    run.start(kl::hid::CreateController(options.demo));
+    app.exec();
+  }
+  std::fputs(run.output().c_str(), stdout);
+  PrintLines(stderr, run.errors(), true);
+  return run.exitCode();
+}
+
+// --provision: until a termination signal; the profile and the audit file are checked first.
+int RunProvision(int argc, char* argv[], const LoggerOptions& options) {
+  QCoreApplication app(argc, argv);
+  const kl::logger::ProvisionRequest& request = *options.provision;
+  kl::logger::Provisioner provisioner(request.profile, request.audit, request.again);
+  if (!provisioner.prepare()) {
+    PrintLines(stderr, provisioner.errors(), true);
+    return kExitRuntimeFailure;
+  }
+  kl::shell::TerminationSignals termination;
+  if (!termination.active()) {
+    std::fprintf(stderr, "%s: cannot catch the termination signals\n",
+                 kl::logger::kLoggerName.data());
+    return kExitRuntimeFailure;
+  }
+  kl::logger::ConsoleOutput output(false, [&provisioner] { return provisioner.statusLine(); });
+  provisioner.setEventSink(
+      [&output](bool warning, const std::string& text) { output.event(warning, text); });
+  QObject::connect(&termination, &kl::shell::TerminationSignals::requested, &provisioner,
+                   [&provisioner](int number) {
+                     provisioner.stop(kl::shell::TerminationSignals::Name(number));
+                   });
+  QObject::connect(&provisioner, &kl::logger::Provisioner::finished, &app, [&output] {
+    output.finish();
+    QCoreApplication::exit(0);
+  });
+  provisioner.start(kl::hid::CreateController(options.demo));
+  app.exec();
+  return provisioner.exitCode();
+}
+
 // A profile operation: the profile is checked before any device is looked for.
 int RunProfile(int argc, char* argv[], const LoggerOptions& options) {
+  if (options.all) return RunProfileOnAll(argc, argv, options);
   QCoreApplication app(argc, argv);
   kl::logger::ProfileRun run(options.profile->kind, options.profile->file);
   if (run.checkProfile()) {
     if (options.devicePath) run.setDevicePath(*options.devicePath);
+    if (options.serial) run.setSerialNumber(*options.serial);
     QObject::connect(&run, &kl::logger::ProfileRun::finished, &app,
                      [] { QCoreApplication::exit(0); });
     run.start(kl::hid::CreateController(options.demo));
@@ -122,7 +189,9 @@ int Run(int argc, char* argv[]) {
     case LoggerOptions::Action::Run:
       break;
   }
+  if (options.list) return RunList(argc, argv, options);
   if (options.profile) return RunProfile(argc, argv, options);
+  if (options.provision) return RunProvision(argc, argv, options);
 #ifndef KL_WITH_HTTP
   if (options.http)
     return UsageError(std::string(kl::logger::kLoggerName) +
@@ -159,7 +228,8 @@ int Run(int argc, char* argv[]) {
   }
 
   kl::logger::Recorder recorder(kl::hid::CreateController(options.demo), settings);
-  kl::logger::ConsoleOutput output(options.quiet, [&recorder] { return recorder.status(); });
+  kl::logger::ConsoleOutput output(
+      options.quiet, [&recorder] { return kl::logger::FormatStatusLine(recorder.status()); });
   recorder.setEventSink(
       [&output](bool warning, const std::string& text) { output.event(warning, text); });
   for (const std::string& warning : mqttSetup.warnings) output.event(true, "MQTT: " + warning);
@@ -180,6 +250,15 @@ int Run(int argc, char* argv[]) {
 #endif
   recorder.setRecordLimit(options.records);
   if (options.devicePath) recorder.setDevicePath(*options.devicePath);
+  if (options.serial) {
+    std::set<std::string> toldWithoutSerial;  // each node once
+    recorder.setDeviceFilter(kl::device::OnlySerialNumber(
+        *options.serial, [&output, toldWithoutSerial](const kl::hid::HidDeviceInfo& info) mutable {
+          if (!toldWithoutSerial.insert(info.path).second) return;
+          output.event(true, "the indicator " + kl::logger::IndicatorLabel(info) +
+                                 " reports no serial number: --serial cannot choose it");
+        }));
+  }
 
   QObject::connect(
       &termination, &kl::shell::TerminationSignals::requested, &recorder,

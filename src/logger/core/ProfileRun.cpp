@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "shell/core/CommandLine.h"
+
 namespace kl::logger {
 
 namespace {
@@ -40,6 +42,14 @@ bool ProfileRun::checkProfile() {
 void ProfileRun::setDevicePath(const std::string& path) {
   devicePath_ = path;
   filter_ = device::OnlyDeviceAt(path);
+}
+
+void ProfileRun::setSerialNumber(const std::string& serial) {
+  devicePath_.clear();
+  serial_ = serial;
+  filter_ = device::OnlySerialNumber(serial, [this](const hid::HidDeviceInfo& info) {
+    withoutSerial_ = info.path.empty() ? "(virtual)" : info.path;
+  });
 }
 
 void ProfileRun::start(std::unique_ptr<hid::HidController> controller) {
@@ -99,7 +109,12 @@ void ProfileRun::searchTimedOut() {
         "rule and the group of its hidraw node)\n";
   } else {
     failure_ = "no indicator found within " + DurationText(searchTime_) +
-               (devicePath_.empty() ? std::string() : " at " + devicePath_) + "\n";
+               (devicePath_.empty() ? std::string() : " at " + devicePath_) +
+               (serial_.empty() ? std::string() : " with serial number " + shell::PrintableArgument(serial_)) +
+               (withoutSerial_.empty() ? std::string()
+                                       : "; the indicator at " + shell::PrintableArgument(withoutSerial_) +
+                                             " reports no serial number") +
+               "\n";
   }
   end();
 }
