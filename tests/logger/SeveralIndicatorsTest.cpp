@@ -328,8 +328,8 @@ TEST_F(SeveralIndicatorsTest, ProvisioningStartAndStop) {
 }
 
 TEST(AuditLine, FieldsCannotBreakTheLine) {
-  const AuditEntry entry{"2026-03-05T09:05:07+01:00", "A;B\r\n\\", "1.01", "failed", "none",
-                         "why; because", ""};
+  const AuditEntry entry{
+      "2026-03-05T09:05:07+01:00", "A;B\r\n\\", "1.01", "failed", "none", "why; because", ""};
   EXPECT_EQ(AuditLine(entry),
             "2026-03-05T09:05:07+01:00;A\\x3BB\\x0D\\x0A\\x5C;1.01;failed;none;why\\x3B "
             "because;;\r\n");

@@ -10,7 +10,6 @@
 #include <functional>
 #include <string>
 
-
 namespace kl::logger {
 
 class ConsoleOutput : public QObject {

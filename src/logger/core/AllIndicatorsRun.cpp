@@ -46,8 +46,7 @@ void AllIndicatorsRun::start(std::unique_ptr<hid::HidController> controller) {
   controller_ = std::move(controller);
   searchTimer_.start(searchTime_);
   if (!controller_) return;
-  connect(controller_.get(), &hid::HidController::deviceChange, this,
-          [this] { takeIndicators(); });
+  connect(controller_.get(), &hid::HidController::deviceChange, this, [this] { takeIndicators(); });
 }
 
 void AllIndicatorsRun::takeIndicators() {

@@ -27,8 +27,8 @@ std::string AuditEscape(std::string_view text) {
 
 std::string AuditLine(const AuditEntry& e) {
   std::string line;
-  for (const std::string* field : {&e.time, &e.serial, &e.firmware, &e.result, &e.groupsWritten,
-                                   &e.reason, &e.differences}) {
+  for (const std::string* field :
+       {&e.time, &e.serial, &e.firmware, &e.result, &e.groupsWritten, &e.reason, &e.differences}) {
     line += AuditEscape(*field) + ";";
   }
   return line + "\r\n";

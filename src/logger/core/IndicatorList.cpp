@@ -29,11 +29,10 @@ std::string FormatIndicatorList(const std::vector<ListedIndicator>& indicators) 
   using Row = std::array<std::string, 4>;
   std::vector<Row> rows{{"NODE", "SERIAL", "FIRMWARE", "ACCESS"}};
   for (const ListedIndicator& i : indicators) {
-    rows.push_back({i.info.path.empty() ? "(virtual)" : shell::PrintableArgument(i.info.path),
-                    i.info.serialNumber.empty() ? "(none)"
-                                                : shell::PrintableArgument(i.info.serialNumber),
-                    i.firmware.empty() ? "?" : i.firmware,
-                    i.openable ? "read-write" : "cannot be opened"});
+    rows.push_back(
+        {i.info.path.empty() ? "(virtual)" : shell::PrintableArgument(i.info.path),
+         i.info.serialNumber.empty() ? "(none)" : shell::PrintableArgument(i.info.serialNumber),
+         i.firmware.empty() ? "?" : i.firmware, i.openable ? "read-write" : "cannot be opened"});
   }
   std::array<std::size_t, 3> width{};
   for (const Row& row : rows) {
@@ -61,7 +60,8 @@ IndicatorList::~IndicatorList() {
 void IndicatorList::start(std::unique_ptr<hid::HidController> controller) {
   controller_ = std::move(controller);
   if (!controller_) {
-    QMetaObject::invokeMethod(this, [this] { end(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { end(); }, Qt::QueuedConnection);
     return;
   }
   // The controller's first change comes once its devices are known.
@@ -95,7 +95,9 @@ void IndicatorList::answered() {
   const bool waiting = std::any_of(entries_.begin(), entries_.end(), [](const auto& e) {
     return e->port && e->port->started() && !e->answered;
   });
-  if (!waiting) QMetaObject::invokeMethod(this, [this] { end(); }, Qt::QueuedConnection);
+  if (!waiting)
+    QMetaObject::invokeMethod(
+        this, [this] { end(); }, Qt::QueuedConnection);
 }
 
 void IndicatorList::end() {

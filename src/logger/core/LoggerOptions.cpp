@@ -304,7 +304,8 @@ Reason ModeConflict(const LoggerOptions& o, const std::vector<const OptionInfo*>
         return "--list cannot be used with " + std::string(info->name);
       }
     }
-    if (o.serial || o.devicePath || o.all) return "--list lists every indicator; it takes no choice";
+    if (o.serial || o.devicePath || o.all)
+      return "--list lists every indicator; it takes no choice";
   }
   const bool compareOrLoad = o.profile && o.profile->kind != profile::ProfileCommand::Kind::Save;
   if (o.all && !compareOrLoad) return "--all needs --compare-profile or --load-profile";
@@ -446,8 +447,10 @@ std::string LoggerUsage() {
                      "       " + name +
                      " --save-profile|--compare-profile|--load-profile FILE [--demo[=N]] "
                      "[--device PATH | --serial SERIAL | --all]\n"
-                     "       " + name + " --provision FILE --audit FILE [--again] [--demo[=N]]\n" +
-                     "       " + name + " --list [--demo[=N]]\n"
+                     "       " +
+                     name + " --provision FILE --audit FILE [--again] [--demo[=N]]\n" + "       " +
+                     name +
+                     " --list [--demo[=N]]\n"
                      "\n"
                      "Records the measurements of a KL709R indicator (USB) to a CSV file, without "
                      "a window.\n"

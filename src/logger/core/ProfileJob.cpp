@@ -139,7 +139,8 @@ void ProfileJob::end(Result result, const std::string& reason) {
   reason_ = reason;
   deadlineTimer_.stop();
   // From the event loop: end() may run inside start() or a report's handler.
-  QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { emit finished(); }, Qt::QueuedConnection);
 }
 
 }  // namespace kl::logger

@@ -108,13 +108,14 @@ void ProfileRun::searchTimedOut() {
         "the indicator is present but cannot be opened for reading and writing (check the udev "
         "rule and the group of its hidraw node)\n";
   } else {
-    failure_ = "no indicator found within " + DurationText(searchTime_) +
-               (devicePath_.empty() ? std::string() : " at " + devicePath_) +
-               (serial_.empty() ? std::string() : " with serial number " + shell::PrintableArgument(serial_)) +
-               (withoutSerial_.empty() ? std::string()
-                                       : "; the indicator at " + shell::PrintableArgument(withoutSerial_) +
-                                             " reports no serial number") +
-               "\n";
+    std::string where;
+    if (!devicePath_.empty()) where = " at " + devicePath_;
+    if (!serial_.empty()) where = " with serial number " + shell::PrintableArgument(serial_);
+    if (!withoutSerial_.empty()) {
+      where += "; the indicator at " + shell::PrintableArgument(withoutSerial_) +
+               " reports no serial number";
+    }
+    failure_ = "no indicator found within " + DurationText(searchTime_) + where + "\n";
   }
   end();
 }

@@ -69,8 +69,7 @@ void Provisioner::start(std::unique_ptr<hid::HidController> controller) {
                        "; audit lines to " + shell::PrintableArgument(audit_.fileName()) +
                        "; plug in the indicators");
   if (!controller_) return;
-  connect(controller_.get(), &hid::HidController::deviceChange, this,
-          [this] { onDeviceChange(); });
+  connect(controller_.get(), &hid::HidController::deviceChange, this, [this] { onDeviceChange(); });
 }
 
 void Provisioner::onDeviceChange() {
@@ -120,8 +119,8 @@ void Provisioner::jobFinished(const std::string& identity) {
   (ok ? verified_ : failed_)++;
   const std::string label = IndicatorLabel(job->info());
   if (ok) {
-    emitEvent(false, label + ": verified (written: " + job->groupsWritten() +
-                         "); it may be unplugged");
+    emitEvent(false,
+              label + ": verified (written: " + job->groupsWritten() + "); it may be unplugged");
   } else {
     emitEvent(true, label + ": " + ResultWord(job->result()) + ": " + job->reason() +
                         (job->unplugged() ? "" : "; it may be unplugged"));
@@ -171,7 +170,8 @@ void Provisioner::endIfIdle() {
   done_ = true;
   emitEvent(false, "stopped: " + std::to_string(verified_) + " verified, " +
                        std::to_string(failed_) + " not verified");
-  QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { emit finished(); }, Qt::QueuedConnection);
 }
 
 int Provisioner::exitCode() const {

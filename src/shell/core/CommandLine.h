@@ -12,7 +12,7 @@ namespace kl::shell {
 struct CommandLine {
   enum class Action { Run, Help, Version, Error };
   Action action = Action::Run;
-  int demo = 0;  // virtual indicators to add: 1 for --demo, N for --demo=N
+  int demo = 0;          // virtual indicators to add: 1 for --demo, N for --demo=N
   std::string error;     // one line, for Action::Error
   std::string argument;  // the argument the error is about
 };
