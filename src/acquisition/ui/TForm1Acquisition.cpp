@@ -7,9 +7,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
-#include "acquisition/core/AcquisitionScheduler.h"
 #include "acquisition/core/LogFileName.h"
-#include "acquisition/core/LogRecord.h"
+#include "acquisition/core/RecordingController.h"
 #include "device/hid/ReportChannel.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/LanguageTexts.h"
@@ -21,18 +20,31 @@
 
 using namespace kl::acquisition;
 
-bool TForm1::AcquisitionTick() {
-  const SchedulerInput in{Checkbox_Acquistion->isChecked(), ComboBox_AcquistionTime->currentIndex(),
-                          Checkbox_DIN1->isChecked(), IoStatus};
-  const bool due = Recording.isRecordDue(in);
-  if (due) {
-    BuildLogRecord();
-    // The lamp says records are written; one that was not puts it out (at the fast rates it
-    // would otherwise stay lit) and shows on the file name instead.
-    LED_data_save->setActive(AppendToLogFile(Edit_FileName->text(), LogRecord));
-  }
+bool TForm1::AcquisitionTick(const kl::device::Measurement& m) {
+  RecordingSettings settings{QFile::encodeName(Edit_FileName->text()).toStdString(),
+                             ComboBox_AcquistionTime->currentIndex(), Checkbox_DIN1->isChecked(),
+                             recordColumns()};
+  Recording.setSettings(std::move(settings));
+  Recording.setValueFormat(DecimalPlaces, decimalSeparator());
+  followRecordingSwitch();
+  const RecordingController::Outcome outcome =
+      Recording.onMeasurement(m, kl::hid::CurrentReportInfo().receivedAt);
+  // The lamp says records are written; one that was not puts it out (at the fast rates it
+  // would otherwise stay lit) and shows on the file name instead.
+  if (outcome.recorded) LED_data_save->setActive(outcome.written);
+  if (outcome.failureChanged()) showLogFailure();
   LED_acq_active->setActive(Checkbox_Acquistion->isChecked() && LinkActive);
-  return due;
+  return outcome.recorded;
+}
+
+RecordColumns TForm1::recordColumns() const {
+  return {Checkbox_SaveDate->isChecked(), Checkbox_SaveTime->isChecked(),
+          Checkbox_SaveDataCnt->isChecked(), Checkbox_SaveOutput->isChecked()};
+}
+
+void TForm1::followRecordingSwitch() {
+  const bool on = Checkbox_Acquistion->isChecked();
+  if (on != Recording.enabled() && Recording.setEnabled(on)) showLogFailure();
 }
 
 void TForm1::Checkbox_DIN1Click(QObject*) {
@@ -40,47 +52,19 @@ void TForm1::Checkbox_DIN1Click(QObject*) {
 }
 
 void TForm1::Checkbox_AcquistionClick(QObject*) {
-  if (!Checkbox_Acquistion->isChecked() && LogFileOpen()) Recording.closeFile();
-  if (!Checkbox_Acquistion->isChecked() && logFailure_.failing()) {
-    logFailure_.clear();  // no record can fail while recording is off
-    showLogFailure();
-  }
-}
-
-void TForm1::BuildLogRecord() {
-  const RecordColumns columns{Checkbox_SaveDate->isChecked(), Checkbox_SaveTime->isChecked(),
-                              Checkbox_SaveDataCnt->isChecked(), Checkbox_SaveOutput->isChecked()};
-  LogRecord = Recording.buildRecord({columns, LiveSample.Value, DecimalPlaces, decimalSeparator(),
-                                     IoStatus, kl::hid::CurrentReportInfo().receivedAt});
-  recordTime_ = Recording.lastRecordTime();
-}
-
-bool TForm1::AppendToLogFile(const QString& fileName, const std::string& record) {
-  if (!Checkbox_Acquistion->isChecked()) return false;
-  // File names are handed to the system in its own encoding.
-  const bool written = Recording.append(QFile::encodeName(fileName).toStdString(), record);
-  const bool wasFailing = logFailure_.failing();
-  if (written) {
-    logFailure_.clear();
-  } else {
-    logFailure_.recordFailed(recordTime_, Recording.lastFileError());
-  }
-  if (wasFailing || !written) showLogFailure();
-  return written;
+  followRecordingSwitch();
 }
 
 void TForm1::showLogFailure() {
   using namespace kl::shell;
+  const LogFailure& failure = Recording.failure();
   QString why;
-  if (logFailure_.failing()) {
-    const kl::acquisition::LogError& error = logFailure_.error();
-    const TextKey reason = error.fault == LogFault::NotRegularFile ? kHintLogNotRegularFile
-                           : error.fault == LogFault::CannotOpen   ? kHintLogCannotOpen
-                                                                   : kHintLogCannotWrite;
-    why = Translate(kHintLogFailedSince.key, kHintLogFailedSince.fallback) + QLatin1Char(' ') +
-          QString::fromStdString(kl::acquisition::FormatFailureTime(logFailure_.since())) +
-          QLatin1Char('\n') + Translate(reason.key, reason.fallback);
-    const std::string system = error.systemText();
+  if (failure.failing()) {
+    const TextKey reason = FaultHint(failure.error().fault);
+    why = Translate(kHintLogFailedSince) + QLatin1Char(' ') +
+          QString::fromStdString(FormatFailureTime(failure.since())) + QLatin1Char('\n') +
+          Translate(reason);
+    const std::string system = failure.error().systemText();
     if (!system.empty()) why += QStringLiteral(": ") + QString::fromLocal8Bit(system.c_str());
   }
   if (Edit_FileName->property("hint").toString() == why) return;  // shown already

@@ -40,7 +40,8 @@ void TForm1::ShowConfiguration(const DeviceConfig& config) {
   SelectValue(ComboBoxModbusAddress, config.ModbusAddress, kFirstModbusAddress);
   SelectValue(ComboBoxBaudrate, config.BaudRateIndex);
   SelectValue(ComboBox_Decp, config.DecimalPlaces);
-  DecimalPlaces = static_cast<std::uint8_t>(ComboBox_Decp->currentIndex());
+  DecimalPlaces =
+      static_cast<std::uint8_t>(decimalPlacesRule_.configurationReceived(config.DecimalPlaces));
   SelectValue(ComboBoxFilter, config.Filter);
   SelectValue(ComboBoxPKMode, config.PkMode);
   Checkbox_0_10V->setChecked(!config.InputMode);

@@ -120,7 +120,7 @@ void TForm1::measurementReceived(const Measurement& m) {
   IoStatus = m.io;
   LiveSample = m.sample;
   LinkActive = true;
-  const bool recorded = AcquisitionTick();
+  const bool recorded = AcquisitionTick(m);
   TabSheet_Trend->addMeasurement(LiveSample.Value, LiveSample.RawValue, IoStatus, recorded);
 }
 

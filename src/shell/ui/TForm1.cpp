@@ -98,7 +98,7 @@ void TForm1::FormCreate(QObject*) {
   languageFile_ = std::make_unique<kl::shell::LanguageFile>(paths_.languageFile);
   ApplyLanguage();
   // 8.-10.
-  DecimalPlaces = 3;
+  DecimalPlaces = static_cast<std::uint8_t>(decimalPlacesRule_.current());
   LinkActive = true;
   if (Checkbox_DIN1->isChecked()) ComboBox_AcquistionTime->setEnabled(false);
   // 11. The Info text.
@@ -125,15 +125,15 @@ void TForm1::readSettings() {
     list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
   };
   select(ComboBoxLanguage, ini.readInteger(s, keys::kLanguage, keys::kLanguageDefault));
-  select(ComboBox_AcquistionTime,
-         ini.readInteger(s, keys::kAcquisitionSpeed, keys::kAcquisitionSpeedDefault));
-  Edit_FileName->setText(
-      QString::fromStdString(ini.readString(s, keys::kLogFileName, keys::kLogFileNameDefault)));
-  Checkbox_SaveDate->setChecked(ini.readBool(s, keys::kSaveDate, keys::kSaveDateDefault));
-  Checkbox_SaveTime->setChecked(ini.readBool(s, keys::kSaveTime, keys::kSaveTimeDefault));
-  Checkbox_SaveDataCnt->setChecked(ini.readBool(s, keys::kSaveDataCnt, keys::kSaveDataCntDefault));
-  Checkbox_SaveOutput->setChecked(ini.readBool(s, keys::kSaveOutputs, keys::kSaveOutputsDefault));
-  Checkbox_DIN1->setChecked(ini.readBool(s, keys::kDin1Trigger, keys::kDin1TriggerDefault));
+  kl::acquisition::RecordingSettings recording;
+  kl::acquisition::ReadRecordingSettings(ini, recording);
+  select(ComboBox_AcquistionTime, recording.rateIndex);
+  Edit_FileName->setText(QString::fromStdString(recording.fileName));
+  Checkbox_SaveDate->setChecked(recording.columns.date);
+  Checkbox_SaveTime->setChecked(recording.columns.time);
+  Checkbox_SaveDataCnt->setChecked(recording.columns.recordNumber);
+  Checkbox_SaveOutput->setChecked(recording.columns.outputs);
+  Checkbox_DIN1->setChecked(recording.din1Trigger);
 }
 
 void TForm1::FormClose(QObject*) {
@@ -146,12 +146,11 @@ void TForm1::writeSettings() {
   ini.writeBool(s, keys::kNoScale, Checkbox_Display_mVuA->isChecked());
   ini.writeBool(s, keys::kDataAcquisition, Checkbox_Acquistion->isChecked());
   ini.writeInteger(s, keys::kLanguage, ComboBoxLanguage->currentIndex());
-  ini.writeInteger(s, keys::kAcquisitionSpeed, ComboBox_AcquistionTime->currentIndex());
-  ini.writeBool(s, keys::kSaveDate, Checkbox_SaveDate->isChecked());
-  ini.writeBool(s, keys::kSaveTime, Checkbox_SaveTime->isChecked());
-  ini.writeBool(s, keys::kSaveDataCnt, Checkbox_SaveDataCnt->isChecked());
-  ini.writeBool(s, keys::kSaveOutputs, Checkbox_SaveOutput->isChecked());
-  ini.writeBool(s, keys::kDin1Trigger, Checkbox_DIN1->isChecked());
+  kl::acquisition::RecordingSettings recording;
+  recording.rateIndex = ComboBox_AcquistionTime->currentIndex();
+  recording.din1Trigger = Checkbox_DIN1->isChecked();
+  recording.columns = recordColumns();
+  kl::acquisition::WriteRecordingChoices(ini, recording);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -32,7 +32,8 @@
 #include "acquisition/core/AcquisitionScheduler.h"
 #include "acquisition/core/LogFailure.h"
 #include "acquisition/core/LogRecord.h"
-#include "acquisition/core/RecordingSession.h"
+#include "acquisition/core/RecordingController.h"
+#include "configuration/core/DecimalPlaces.h"
 #include "configuration/core/ProfileWriter.h"
 #include "device/hid/HidLayer.h"
 #include "device/link/IndicatorLink.h"
@@ -132,12 +133,9 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
 
   // ---- Acquisition (acquisition/ui/TForm1Acquisition.cpp)
   // The scheduler's step for one measurement report; true when a record was due.
-  bool AcquisitionTick();
+  bool AcquisitionTick(const kl::device::Measurement& m);
   void Checkbox_DIN1Click(QObject* sender);
   void Checkbox_AcquistionClick(QObject* sender);
-  void BuildLogRecord();
-  // True when the record reached the file; a failed one is shown on Edit_FileName.
-  bool AppendToLogFile(const QString& fileName, const std::string& record);
   void Button_SaveFilePathClick(QObject* sender);
 
   // ---- State shared between the subsystems
@@ -148,8 +146,8 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   kl::device::CommandFrame CommandFrame{};
   QString ConfigFilePath;
   QString LanguageName;
-  // Recording (shared with the headless recorder): scheduler, record number, log file.
-  kl::acquisition::RecordingSession Recording;
+  // Recording (shared with the headless recorder): scheduler, record number, log file, failure.
+  kl::acquisition::RecordingController Recording;
   kl::acquisition::LogFile& LogFile = Recording.file();
   bool LogFileOpen() const { return Recording.fileOpen(); }
 
@@ -159,7 +157,6 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   kl::device::IoStatus IoStatus = 0;
   std::uint8_t DecimalPlaces = 0;
   const kl::acquisition::AcquisitionScheduler& Scheduler = Recording.scheduler();
-  std::string LogRecord;
   kl::liveview::DisplayClocks DisplayClocks;
 
   kl::hid::HidDevice* const& ActiveDevice = Link.activeDevice();
@@ -359,6 +356,9 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
 
   // ---- Acquisition (acquisition/ui/TForm1Acquisition.cpp)
   void showLogFailure();
+  kl::acquisition::RecordColumns recordColumns() const;
+  // The recording check box, as the controller knows it.
+  void followRecordingSwitch();
 
   // ---- Configuration profiles (configuration/ui/TForm1Profiles.cpp)
   void buildProfileControls(QWidget* group);
@@ -379,8 +379,7 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   std::unique_ptr<kl::shell::LanguageFile> languageFile_;
   std::string decimalSeparator_ = ".";
   QString lastChosenLogFile_;
-  kl::acquisition::LocalTimestamp recordTime_;  // the clock reading of the latest record
-  kl::acquisition::LogFailure logFailure_;
+  kl::configuration::DecimalPlaces decimalPlacesRule_;
   int applyLanguageRuns_ = 0;
   const kl::shell::TextKey* connectionPanelText_ = nullptr;  // what panel 1 shows, if any
   QString qtLanguage_;                                       // the language code of qtTranslator_

@@ -73,7 +73,17 @@ class TrendChart : public QWidget {
 
  private:
   struct Layout;
+  struct Scale;
   Layout layoutFor(const QSize& size) const;
+  // The steps of render(), in the order they paint.
+  void drawFrame(QPainter& p, const Layout& l) const;
+  Scale scaleFor(const Layout& l) const;  // of the columns summarised last
+  void drawValueGrid(QPainter& p, const Layout& l, const Scale& scale) const;
+  void drawTimeGrid(QPainter& p, const Layout& l, double t0, double t1, const QSize& size) const;
+  void drawThresholds(QPainter& p, const Layout& l, const Scale& scale) const;
+  void drawTrace(QPainter& p, const Layout& l, const Scale& scale) const;
+  void drawLanes(QPainter& p, const Layout& l, double t0) const;
+  void drawNotes(QPainter& p, const Layout& l) const;
   std::pair<double, double> spanFor(int plotWidth) const;
   QString text(const char* key, const char* fallback) const;
   QString timeText(double time, const TimeTicks& ticks) const;
