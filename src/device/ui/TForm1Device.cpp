@@ -17,6 +17,7 @@
 #include "device/hid/ReportChannel.h"
 #include "device/protocol/Commands.h"
 #include "device/protocol/Reports.h"
+#include "shell/core/AppInfo.h"
 #include "shell/core/LanguageTexts.h"
 #include "shell/ui/Colours.h"
 #include "shell/ui/TForm1.h"
@@ -49,9 +50,9 @@ void TForm1::noteLostReports(const kl::hid::DeliveredReportInfo& info) {
   lastLossAt_ = QDateTime::currentDateTime().addMSecs(-ago.count());
   // One line per burst: the reports dropped one after another while the window stalled.
   std::fprintf(stderr,
-               "kl709r-pc: %llu input reports lost from %s on (the window did not take them "
+               "%s: %llu input reports lost from %s on (the window did not take them "
                "in time); %llu lost since the indicator was connected\n",
-               static_cast<unsigned long long>(info.lostBefore),
+               kl::kProgramCommand, static_cast<unsigned long long>(info.lostBefore),
                lastLossAt_.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8().constData(),
                static_cast<unsigned long long>(Link.lostReports()));
   std::fflush(stderr);

@@ -83,7 +83,8 @@ void TForm1::connectHandlers() {
 
 void TForm1::FormCreate(QObject*) {
   // 1. Caption.
-  setWindowTitle(QStringLiteral("KL709R-PC v") + QString::fromLatin1(kl::kProgramVersion));
+  setWindowTitle(QString::fromLatin1(kl::kProgramName) + QStringLiteral(" v") +
+                 QString::fromLatin1(kl::kProgramVersion));
   // 2. Settings file.
   ConfigFilePath = QString::fromStdU16String(paths_.configFile.u16string());
   // 3. The user's choices (no handler runs when they are set from here).
@@ -104,10 +105,12 @@ void TForm1::FormCreate(QObject*) {
   // 11. The Info text.
   const QString blank = QStringLiteral(" ");
   const QString version = QString::fromLatin1(kl::kProgramVersion);
+  const QString name = QString::fromLatin1(kl::kProgramName);
   for (const QString& line :
-       {blank, QStringLiteral("KL709R-PC ver.:") + version, blank,
-        QStringLiteral("Oprogramowanie KL709R-PC służu do konfiguracji i akwizycji danych ze "
-                       "wskaźnika KL709R dla czujników z wyjsciem 0..10V/4..20mA"),
+       {blank, name + QStringLiteral(" ver.:") + version, blank,
+        QStringLiteral("Oprogramowanie %1 służu do konfiguracji i akwizycji danych ze "
+                       "wskaźnika KL709R dla czujników z wyjsciem 0..10V/4..20mA")
+            .arg(name),
         blank, QString::fromUtf8(kl::kMakerName), blank, QString::fromUtf8(kl::kMakerAddress),
         QString::fromUtf8(kl::kMakerContact)}) {
     Memo_Info->appendPlainText(line);

@@ -64,6 +64,10 @@ namespace kl::trend {
 class TrendTab;
 }  // namespace kl::trend
 
+namespace kl::report {
+struct ReportEnvironment;
+}  // namespace kl::report
+
 namespace kl::ui {
 class HeaderBar;
 class ProfileDialog;
@@ -373,6 +377,7 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
 
   // ---- Trend tab (trend/ui/TForm1Trend.cpp)
   void buildTrendTab();
+  kl::report::ReportEnvironment reportEnvironment();
   void applyTrendLanguage();
 
   kl::shell::AppPaths paths_;

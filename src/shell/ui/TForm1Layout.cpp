@@ -16,6 +16,7 @@
 
 #include "acquisition/core/RateTable.h"
 #include "device/protocol/Reports.h"
+#include "shell/core/AppInfo.h"
 #include "shell/ui/Colours.h"
 #include "shell/ui/ControlFactory.h"
 #include "shell/ui/Pictures.h"
@@ -58,7 +59,7 @@ QWidget* AddTab(QTabWidget* tabs, const char* name, const QString& caption, TabI
 
 void TForm1::buildWindow() {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("KL709R-PC"));
+  setWindowTitle(QString::fromLatin1(kl::kProgramName));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
@@ -110,6 +111,9 @@ void TForm1::buildTopStrip() {
   StatusBar->setGeometry(0, 658, 570, 19);
 }
 
+// A list of the page's controls, each with its name, place and text as the form has them: one
+// statement a control, read top to bottom like the form; cut up it would only scatter them.
+// NOLINTNEXTLINE(readability-function-size)
 void TForm1::buildMeasureTab() {
   QWidget* tab = TabSheet_Measure =
       AddTab(PageControl1, "TabSheet_Measure", "Pomiary", TabIcon::Measure);
@@ -199,6 +203,9 @@ void TForm1::buildMeasureTab() {
   Button_SaveFilePath->setIcon(DrawButtonPicture(ButtonPicture::Folder));
 }
 
+// A list of the page's controls, each with its name, place and text as the form has them: one
+// statement a control, read top to bottom like the form; cut up it would only scatter them.
+// NOLINTNEXTLINE(readability-function-size)
 void TForm1::buildSettingsTab() {
   QWidget* tab = TabSheet_Configuration =
       AddTab(PageControl1, "TabSheet_Configuration", "Ustawienia", TabIcon::Settings);

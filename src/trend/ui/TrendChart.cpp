@@ -114,6 +114,14 @@ void TrendChart::setFollow(bool follow) {
   emit viewChanged();
 }
 
+void TrendChart::showRange(double t0, double t1) {
+  setFollow(false);
+  span_ = std::max(kMinSpanMs, t1 - t0);
+  end_ = t0 + span_;
+  update();
+  emit viewChanged();
+}
+
 TrendChart::Layout TrendChart::layoutFor(const QSize& size) const {
   Layout l;
   const double w = size.width(), h = size.height();

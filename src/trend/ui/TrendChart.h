@@ -36,11 +36,14 @@ class TrendChart : public QWidget {
   void setStore(const HistoryStore* store);  // not owned; nullptr shows no data
   void setChannel(Channel channel);
   void setThresholds(const Thresholds& thresholds);
+  const Thresholds& thresholds() const { return thresholds_; }
   // The width of the view in ms; 0 shows the whole history.
   void setSpan(double spanMs);
   double span() const { return span_; }
   void setFollow(bool follow);
   bool follow() const { return follow_; }
+  // Shows [t0, t1) and stops following (a report's chart shows the range it reports).
+  void showRange(double t0, double t1);
   // The time span shown now: [t0, t1).
   std::pair<double, double> visibleSpan() const;
 
