@@ -83,6 +83,7 @@ const std::set<std::string> kAllKeys = {
     "MESSAGEBOX_CONFIG",
     "MESSAGEBOX_FACTORY",
     "LABEL_LOSTREPORTS",
+    "INDICATOR_NOSERIAL",
     "HINT_LOGFAILED",
     "HINT_LOGOPEN",
     "HINT_LOGNOTFILE",

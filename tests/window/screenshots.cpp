@@ -2,6 +2,9 @@
 // Saves a picture of each tab of the window running against a virtual indicator, and the
 // report of its session as report-page.pdf:
 //   screenshots <output folder>
+// or, with three virtual indicators, the connection strip's drop-down open (indicator-choice.png;
+// it grabs the screen, so run it under an X server):
+//   screenshots <output folder> indicators
 // Used for the pictures in docs/.
 
 #include <QApplication>
@@ -13,11 +16,37 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QScreen>
+
+#include "device/virtual/DemoController.h"
 #include "device/virtual/VirtualHid.h"
 #include "report/ui/ReportActions.h"
 #include "shell/ui/ControlFactory.h"
 #include "shell/ui/TForm1.h"
 #include "trend/ui/TrendTab.h"
+
+namespace {
+
+int SaveIndicatorChoice(QApplication& app, const kl::shell::AppPaths& paths, const QString& out) {
+  auto controller = std::make_unique<kl::hid::VirtualHidController>();
+  for (int number = 1; number <= 3; ++number) controller->plug(kl::hid::DemoIndicator(number, 3));
+  TForm1 form(paths, std::move(controller));
+  form.move(0, 0);
+  form.show();
+  QTimer::singleShot(2500, [&] {
+    form.ComboBox_Indicator->showPopup();
+    QTimer::singleShot(500, [&] {
+      const QRect strip(form.mapToGlobal(QPoint(0, 0)), QSize(form.width(), 160));
+      QGuiApplication::primaryScreen()
+          ->grabWindow(0, strip.x(), strip.y(), strip.width(), strip.height())
+          .save(QDir(out).filePath(QStringLiteral("indicator-choice.png")));
+      app.quit();
+    });
+  });
+  return app.exec();
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -27,6 +56,9 @@ int main(int argc, char* argv[]) {
   kl::shell::AppPaths paths;
   paths.configFile = (home.path() + "/config.ini").toStdString();
   paths.languageFile = (QStringLiteral(KL_SOURCE_DIR) + "/lang/lang.ini").toStdString();
+  if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("indicators")) {
+    return SaveIndicatorChoice(app, paths, out);
+  }
   auto controller = std::make_unique<kl::hid::VirtualHidController>();
   controller->plug(kl::hid::VirtualHidDevice::Indicator());
   TForm1 form(paths, std::move(controller));

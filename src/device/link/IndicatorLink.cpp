@@ -147,10 +147,13 @@ void IndicatorLink::onDeviceChange() {
     deviceReady_ = 0;
     return true;
   });
+  const std::optional<std::size_t> chosen = chooseIndicator();
   bool matched = false;
+  std::size_t ordinal = 0;  // among the indicators listed
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     hid::HidDevice* device = devices_[i].get();
     if (entries_[i] != kIndicatorProductName || !device) continue;
+    if (chosen && ordinal++ != *chosen) continue;
     // Every matching entry is treated in turn: the last one decides.
     if (activeDevice_) activeDevice_->setDataEvent({});
     matched = true;
@@ -166,6 +169,16 @@ void IndicatorLink::onDeviceChange() {
     }
   }
   if (!matched) setNotConnected();
+}
+
+std::optional<std::size_t> IndicatorLink::chooseIndicator() const {
+  if (!chooser_) return std::nullopt;
+  std::vector<hid::HidDeviceInfo> indicators;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i] == kIndicatorProductName && devices_[i])
+      indicators.push_back(devices_[i]->info());
+  }
+  return chooser_(indicators);
 }
 
 void IndicatorLink::sendCommand(const std::uint8_t* frame, std::size_t length) {

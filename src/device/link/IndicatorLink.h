@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -65,6 +66,10 @@ class IndicatorLink {
   // The window puts its exception guard around the dispatch here.
   using ReportSink =
       std::function<void(hid::HidDevice*, std::uint8_t reportId, std::span<const std::uint8_t>)>;
+  // Told the indicators listed at a device change (in the enumeration's order), it names the
+  // one to take; nullopt (or no chooser): each is taken in turn and the last one decides.
+  using IndicatorChooser =
+      std::function<std::optional<std::size_t>(const std::vector<hid::HidDeviceInfo>&)>;
 
   // The link owns the controller (which may be null: no devices at all). The owner connects
   // the controller's deviceChange to onDeviceChange().
@@ -76,6 +81,7 @@ class IndicatorLink {
   hid::HidController* controller() const { return controller_.get(); }
   void setDeviceFilter(DeviceFilter filter) { filter_ = std::move(filter); }
   void setReportSink(ReportSink sink) { sink_ = std::move(sink); }
+  void setIndicatorChooser(IndicatorChooser chooser) { chooser_ = std::move(chooser); }
   // How long the indicator's reports may wait to be handled together (HidDevice::
   // setDeliveryDelay); applies from the next connection. Zero, the default: each at once.
   void setDeliveryDelay(std::chrono::milliseconds delay) { deliveryDelay_ = delay; }
@@ -104,11 +110,13 @@ class IndicatorLink {
  private:
   void subscribe(hid::HidDevice* device);
   void setNotConnected();
+  std::optional<std::size_t> chooseIndicator() const;
 
   std::unique_ptr<hid::HidController> controller_;
   IndicatorLinkObserver& observer_;
   DeviceFilter filter_;
   ReportSink sink_;
+  IndicatorChooser chooser_;
   // The time the report being delivered was read; unset between deliveries.
   std::chrono::system_clock::time_point deliveredReadAt_{};
   std::vector<std::string> entries_;

@@ -3,7 +3,9 @@
 // each input report changes in the window. Finding the indicator, sending commands and sorting
 // the reports is the link's (device/link), shared with the headless recorder.
 
+#include <QComboBox>
 #include <QDateTime>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -18,7 +20,9 @@
 #include "device/protocol/Commands.h"
 #include "device/protocol/Reports.h"
 #include "shell/core/AppInfo.h"
+#include "shell/core/IniFile.h"
 #include "shell/core/LanguageTexts.h"
+#include "shell/core/SettingsKeys.h"
 #include "shell/ui/Colours.h"
 #include "shell/ui/TForm1.h"
 #include "shell/ui/Widgets.h"
@@ -81,6 +85,44 @@ void TForm1::JvHidDeviceController1DeviceChange(QObject*) {
   showLostReports();      // the count starts afresh with every device change
 }
 
+std::optional<std::size_t> TForm1::chooseIndicator(
+    const std::vector<kl::hid::HidDeviceInfo>& found) {
+  std::vector<std::string> serials;
+  serials.reserve(found.size());
+  for (const kl::hid::HidDeviceInfo& info : found) serials.push_back(info.serialNumber);
+  const std::optional<std::size_t> chosen = indicatorChoice_.resolve(std::move(serials));
+  showIndicatorChoice();
+  return chosen;
+}
+
+void TForm1::showIndicatorChoice() {
+  const std::size_t count = indicatorChoice_.serials().size();
+  const bool several = count >= 2;
+  ComboBox_Indicator->clear();
+  if (several) {
+    const std::string noSerial =
+        Translate(kIndicatorNoSerial.key, kIndicatorNoSerial.fallback).toStdString();
+    for (std::size_t i = 0; i < count; ++i) {
+      ComboBox_Indicator->addItem(QString::fromStdString(indicatorChoice_.entryText(i, noSerial)));
+    }
+    ComboBox_Indicator->setCurrentIndex(static_cast<int>(indicatorChoice_.current()));
+  }
+  ComboBox_Indicator->setVisible(several);
+  Label_USBCOM->setVisible(!several);
+}
+
+void TForm1::ComboBox_IndicatorChange(QObject*) {
+  const int index = ComboBox_Indicator->currentIndex();
+  if (index < 0 || static_cast<std::size_t>(index) == indicatorChoice_.current()) return;
+  const std::string serial = indicatorChoice_.pick(static_cast<std::size_t>(index));
+  {
+    kl::shell::IniFile ini(paths_.configFile, paths_.startingValues);
+    ini.writeString(settings::kSection, settings::kIndicatorSerial, serial);
+  }
+  // Another indicator is a device change, as if the one followed so far had been unplugged.
+  JvHidDeviceController1DeviceChange(Link.controller());
+}
+
 void TForm1::deviceListed(const std::string& entryText) {
   ListBox1->addItem(QString::fromStdString(entryText));
   showConnectionPanel(kStatusBarDisconnect);
@@ -112,6 +154,12 @@ void TForm1::DeviceDataReceived(kl::hid::HidDevice*, std::uint8_t,
 void TForm1::configurationReceived(const DeviceConfig& config) {
   USBCOM_Status->setText(connectedTextWithVersion(config.Version));
   FirmwareVersion = kl::configuration::FirmwareVersionValue(config.Version);
+  if (ActiveDevice) {
+    indicatorChoice_.noteFirmware(
+        ActiveDevice->info().serialNumber,
+        kl::configuration::FormatValue(FirmwareVersion, 2, decimalSeparator()));
+    if (indicatorChoice_.serials().size() >= 2) showIndicatorChoice();
+  }
   lastConfig_ = config;
   ShowConfiguration(config);
   TabSheet_Trend->setThresholds({true, config.P1, config.P2, config.P3H});

@@ -55,6 +55,9 @@ inline constexpr TextKey kMessageBoxFactory{"MESSAGEBOX_FACTORY",
 inline constexpr TextKey kInfoLostReports{"LABEL_LOSTREPORTS",
                                           "Raporty utracone od polaczenia: %1 (ostatnio %2)"};
 
+// The indicator drop-down's entry for an indicator that reports no serial number.
+inline constexpr TextKey kIndicatorNoSerial{"INDICATOR_NOSERIAL", "(brak numeru seryjnego)"};
+
 // The log file name's tool tip while records fail: since when, then why.
 inline constexpr TextKey kHintLogFailedSince{"HINT_LOGFAILED",
                                              "Pomiary nie sa zapisywane do pliku od"};

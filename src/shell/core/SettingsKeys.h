@@ -19,6 +19,8 @@ inline constexpr const char* kSaveOutputs = "SaveOutputs";
 inline constexpr const char* kDin1Trigger = "DIN1trigger";
 // The title of the measurement report, as last typed (written when a report is made).
 inline constexpr const char* kReportTitle = "ReportTitle";
+// The USB serial number of the indicator chosen among several (written when one is chosen).
+inline constexpr const char* kIndicatorSerial = "IndicatorSerial";
 
 inline constexpr bool kNoScaleDefault = false;
 inline constexpr bool kDataAcquisitionDefault = false;

@@ -25,6 +25,8 @@ namespace keys = kl::shell::settings;
 TForm1::TForm1(kl::shell::AppPaths paths, std::unique_ptr<kl::hid::HidController> controller,
                QWidget* parent)
     : QWidget(parent), Link(std::move(controller), *this), paths_(std::move(paths)) {
+  Link.setIndicatorChooser(
+      [this](const std::vector<kl::hid::HidDeviceInfo>& found) { return chooseIndicator(found); });
   Link.setReportSink([this](kl::hid::HidDevice* device, std::uint8_t reportId,
                             std::span<const std::uint8_t> report) {
     guarded([&] {
@@ -71,6 +73,8 @@ void TForm1::connectHandlers() {
   // `activated` comes only from the user's choice, never from setCurrentIndex.
   connect(ComboBoxLanguage, &QComboBox::activated, this,
           [this] { guarded([this] { ComboBoxLanguageChange(ComboBoxLanguage); }); });
+  connect(ComboBox_Indicator, &QComboBox::activated, this,
+          [this] { guarded([this] { ComboBox_IndicatorChange(ComboBox_Indicator); }); });
   connect(DisplayTimer, &QTimer::timeout, this,
           [this] { guarded([this] { DisplayTimerTimer(DisplayTimer); }); });
   if (kl::hid::HidController* controller = Link.controller()) {
@@ -137,6 +141,7 @@ void TForm1::readSettings() {
   Checkbox_SaveDataCnt->setChecked(recording.columns.recordNumber);
   Checkbox_SaveOutput->setChecked(recording.columns.outputs);
   Checkbox_DIN1->setChecked(recording.din1Trigger);
+  indicatorChoice_ = kl::device::IndicatorChoice(ini.readString(s, keys::kIndicatorSerial, ""));
 }
 
 void TForm1::FormClose(QObject*) {

@@ -36,6 +36,7 @@
 #include "configuration/core/DecimalPlaces.h"
 #include "configuration/core/ProfileWriter.h"
 #include "device/hid/HidLayer.h"
+#include "device/link/IndicatorChoice.h"
 #include "device/link/IndicatorLink.h"
 #include "device/protocol/Reports.h"
 #include "liveview/core/DisplayClocks.h"
@@ -112,6 +113,8 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   void JvHidDeviceController1DeviceChange(QObject* sender);
   void SendCommand(const std::uint8_t* frame, std::size_t length);
   void Button_RefreshClick(QObject* sender);
+  // The user chose another indicator in the drop-down: kept, and taken as at a device change.
+  void ComboBox_IndicatorChange(QObject* sender);
   void DeviceDataReceived(kl::hid::HidDevice* device, std::uint8_t reportId,
                           std::span<const std::uint8_t> report);
 
@@ -181,6 +184,9 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   QLabel* Label_USBCOM;
   QLineEdit* USBCOM_Status;
   QPushButton* Button_Refresh;
+  // The indicators connected, by serial number; shown in the label's place only while there
+  // are two or more.
+  QComboBox* ComboBox_Indicator;
   QGroupBox* GroupBox2;
   QLabel* Label7;
   QComboBox* ComboBoxLanguage;
@@ -357,6 +363,9 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   void reportsLost(const kl::hid::DeliveredReportInfo& info) override;
   void noteLostReports(const kl::hid::DeliveredReportInfo& info);
   void showLostReports();
+  // Fills the drop-down from the indicators listed at a device change; returns the one to take.
+  std::optional<std::size_t> chooseIndicator(const std::vector<kl::hid::HidDeviceInfo>& found);
+  void showIndicatorChoice();
 
   // ---- Acquisition (acquisition/ui/TForm1Acquisition.cpp)
   void showLogFailure();
@@ -393,6 +402,7 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   bool lossLineShown_ = false;
   // What the indicator reported last on this connection (a profile is saved from it).
   std::optional<kl::device::DeviceConfig> lastConfig_;
+  kl::device::IndicatorChoice indicatorChoice_;
   std::unique_ptr<kl::profile::ProfileReading> loadedProfile_;
   std::unique_ptr<kl::profile::ProfileWriter> profileWriter_;
   QPointer<kl::ui::ProfileDialog> profileDialog_;

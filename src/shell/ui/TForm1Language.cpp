@@ -101,6 +101,7 @@ void TForm1::ApplyLanguage() {
   showLogFailure();  // a failing log's tool tip in the new language
   applyTrendLanguage();
   applyProfileTexts();
+  if (indicatorChoice_.serials().size() >= 2) showIndicatorChoice();  // its "no serial" entries
 }
 
 void TForm1::ComboBoxLanguageChange(QObject*) {

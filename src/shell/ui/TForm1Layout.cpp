@@ -83,6 +83,10 @@ void TForm1::buildTopStrip() {
   SetBackground(USBCOM_Status, kColourOffRed);
   Button_Refresh = MakeButton(GroupBox1, "Button_Refresh", {312, 12, 73, 23}, "Odswiez");
   Button_Refresh->setIcon(DrawButtonPicture(ButtonPicture::Refresh));
+  // In the label's place, shown instead of it while several indicators are connected.
+  ComboBox_Indicator = MakeCombo(GroupBox1, "ComboBox_Indicator", {6, 13, 110, 21}, {});
+  ComboBox_Indicator->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  ComboBox_Indicator->hide();
 
   GroupBox2 = MakeGroup(this, "GroupBox2", {400, 0, 169, 41});
   Label7 = MakeLabel(GroupBox2, "Label7", {8, 16, 47, 13}, "Language");
