@@ -14,6 +14,8 @@
 #   bin/kl709r-log                                   the recorder without a window
 #                                                    (src/logger/CMakeLists.txt)
 #   lib/systemd/system/kl709r-log.service            the recorder as a system service
+#   lib/systemd/system/kl709r-log@.service           ... one per indicator, by serial number
+#   share/kl709r-pc/log-serial.ini                   the default settings of such an instance
 #   lib/udev/rules.d/70-kl709r-log.rules             gives the group kl709r (the service) the
 #                                                    indicator's hidraw node
 #   /etc/kl709r-pc/log.ini                           the service's settings; below the prefix
@@ -58,11 +60,17 @@ install(CODE "
   file(INSTALL DESTINATION \"\${_kl_etc}\" TYPE FILE FILES \"\${_kl_source}\")
   set(KL_UNIT_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kl709r-log\")
   set(KL_UNIT_CONFIG \"\${_kl_etc}/log.ini\")
+  set(KL_UNIT_CONFIG_DIR \"\${_kl_etc}\")
+  set(KL_UNIT_DEFAULT_SETTINGS \"\${CMAKE_INSTALL_PREFIX}/${KL_DATA_SUBDIR}/log-serial.ini\")
   configure_file(\"${KL_PACKAGING_DIR}/systemd/kl709r-log.service.in\"
                  \"${KL_GENERATED_DIR}/unit/kl709r-log.service\" @ONLY)
+  configure_file(\"${KL_PACKAGING_DIR}/systemd/kl709r-log@.service.in\"
+                 \"${KL_GENERATED_DIR}/unit/kl709r-log@.service\" @ONLY)
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\" TYPE FILE
-       FILES \"${KL_GENERATED_DIR}/unit/kl709r-log.service\")
+       FILES \"${KL_GENERATED_DIR}/unit/kl709r-log.service\"
+             \"${KL_GENERATED_DIR}/unit/kl709r-log@.service\")
 ")
+install(FILES ${KL_PACKAGING_DIR}/config/log-serial.ini DESTINATION ${KL_DATA_SUBDIR})
 
 # --- Debian package (cpack -G DEB) ---------------------------------------------------------
 set(CPACK_GENERATOR DEB)

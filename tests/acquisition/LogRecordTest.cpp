@@ -125,7 +125,8 @@ TEST(RecordTime, IsTheMeasurementsArrivalUnlessAClockIsSet) {
   recording.setValueFormat(0, ".");
   device::Measurement m;
   m.sample.Value = 7.0f;
-  recording.onMeasurement(m, system_clock::from_time_t(second) + milliseconds(42));
+  m.readAt = system_clock::from_time_t(second) + milliseconds(42);
+  recording.onMeasurement(m);
   const LocalTimestamp& when = recording.lastRecordTime();
   EXPECT_EQ(when.year, local.tm_year + 1900);
   EXPECT_EQ(when.month, local.tm_mon + 1);
@@ -137,7 +138,7 @@ TEST(RecordTime, IsTheMeasurementsArrivalUnlessAClockIsSet) {
   EXPECT_EQ(recording.lastRecord(), BuildLogRecord(settings.columns, when, 1, 7.0f, 0, ".", 0));
 
   recording.setClock([] { return LocalTimestamp{2000, 1, 2, 3, 4, 5, 678}; });
-  recording.onMeasurement(m, system_clock::from_time_t(second));
+  recording.onMeasurement(m);
   EXPECT_EQ(recording.lastRecordTime().year, 2000);
   EXPECT_EQ(recording.lastRecordTime().millisecond, 678);
   recording.closeFile();

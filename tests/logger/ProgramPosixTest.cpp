@@ -206,6 +206,49 @@ TEST_F(ProgramTest, ProfileSaveCompareLoadFromTheCommandLine) {
             std::pair(0, std::string("written: relay, RS485; all 15 parameters match\n")));
 }
 
+// Three virtual indicators from outside: listed, one chosen by serial number, the production
+// line ended by SIGTERM with its audit file, and a compare over all of them.
+TEST_F(ProgramTest, SeveralVirtualIndicators) {
+  start({"--demo=3", "--list"});
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(process_.exitCode(), 0);
+  EXPECT_EQ(process_.readAllStandardOutput(),
+            "NODE       SERIAL  FIRMWARE  ACCESS\n"
+            "(virtual)  DEMO1   1.01      read-write\n"
+            "(virtual)  DEMO2   1.01      read-write\n"
+            "(virtual)  DEMO3   1.01      read-write\n");
+
+  const QString profile = dir_.filePath("line.ini");
+  start({"--demo=3", "--serial", "DEMO2", "--save-profile", profile});
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(process_.exitCode(), 0) << errors();
+  EXPECT_NE(ReadAll(profile).find("\r\nADDR=2\r\n"), std::string::npos);  // DEMO2's own
+
+  const QString audit = dir_.filePath("audit.csv");
+  start({"--demo=3", "--provision", profile, "--audit", audit});
+  ASSERT_TRUE(WaitUntil([&] { return Lines(ReadAll(audit)).size() == 4; }));
+  ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process_.exitCode(), 0) << errors();
+  const std::vector<std::string> lines = Lines(ReadAll(audit));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "time;serial;firmware;result;groups written;reason;differences;");
+  for (const std::string& line : lines) {
+    if (line.find("DEMO2") != std::string::npos) {
+      EXPECT_TRUE(line.ends_with(";DEMO2;1.01;verified;none;;;")) << line;
+    }
+  }
+
+  // Each run starts the virtual indicators from their own settings: two differ again.
+  start({"--demo=3", "--all", "--compare-profile", profile});
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(process_.exitCode(), 3) << errors();
+  const std::string results = process_.readAllStandardOutput().toStdString();
+  EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 3) << results;
+  EXPECT_NE(results.find("\nDEMO2 (virtual): all 15 parameters match\n"), std::string::npos);
+}
+
 TEST_F(ProgramTest, ProfileFailuresExitWithOneAndOneClearLine) {
   const QString bad = dir_.filePath("bad.ini");
   std::ofstream(bad.toStdString()) << "[KL709R]\r\nP1=x\r\n";

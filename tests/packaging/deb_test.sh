@@ -43,6 +43,8 @@ grep -qx './etc/kl709r-pc/log.ini' <<<"$contents" || fail "package lacks /etc/kl
 dpkg-deb -x "$deb" "$tmp/root"
 grep -qx 'ExecStart=/usr/bin/kl709r-log --config /etc/kl709r-pc/log.ini' \
   "$tmp/root/usr/lib/systemd/system/kl709r-log.service" || fail "service ExecStart"
+grep -qx 'ExecStart=/usr/bin/kl709r-log --config /etc/kl709r-pc/log-%i.ini --serial %i' \
+  "$tmp/root/usr/lib/systemd/system/kl709r-log@.service" || fail "template service ExecStart"
 ! grep -q '^\./usr/etc' <<<"$contents" || fail "settings under /usr/etc"
 
 # Maintainer scripts: present, executable, and never failing when udev is missing or broken.
@@ -55,6 +57,7 @@ grep -qx '/etc/kl709r-pc/log.ini' "$tmp/control/conffiles" || fail "conffiles"
 ! grep -v '^ *#' "$tmp/control/postinst" | grep -Eq 'systemctl[^#]*(enable|start)' ||
   fail "postinst starts the service"
 grep -q 'systemctl stop kl709r-log.service' "$tmp/control/prerm" || fail "prerm does not stop the service"
+grep -q "systemctl stop 'kl709r-log@\*.service'" "$tmp/control/prerm" || fail "prerm does not stop the instances"
 ! grep -Eq 'rm .*(/var/lib|deluser)' "$tmp/control/postrm" || fail "postrm deletes records or the user"
 
 # Stand-ins: udevadm fails, getent finds no user, adduser writes down how it was called and

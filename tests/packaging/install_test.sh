@@ -73,5 +73,12 @@ unit=$prefix/lib/systemd/system/kl709r-log.service
 grep -qx "ExecStart=$prefix/bin/kl709r-log --config $prefix/etc/kl709r-pc/log.ini" "$unit" ||
   fail "service ExecStart: $(grep '^ExecStart=' "$unit")"
 ! grep -q '@' "$unit" || fail "unit has an unfilled name: $(grep '@' "$unit")"
+# The template unit: one instance per serial number, its settings made from the default.
+template=$prefix/lib/systemd/system/kl709r-log@.service
+grep -qx "ExecStart=$prefix/bin/kl709r-log --config $prefix/etc/kl709r-pc/log-%i.ini --serial %i" \
+  "$template" || fail "template ExecStart: $(grep '^ExecStart=' "$template")"
+grep -qx "ExecStartPre=-+/bin/cp --no-clobber $prefix/share/kl709r-pc/log-serial.ini $prefix/etc/kl709r-pc/log-%i.ini" \
+  "$template" || fail "template ExecStartPre: $(grep '^ExecStartPre=' "$template")"
+! grep -q '@KL_' "$template" || fail "template has an unfilled name"
 grep -qx 'License: GPL-3.0-or-later' "$prefix/share/doc/kl709r-pc/copyright" || fail "licence not stated"
 echo "install tree complete: $prefix"

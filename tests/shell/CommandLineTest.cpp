@@ -22,7 +22,7 @@ struct OptionCase {
   const char* name;
   std::vector<std::string_view> args;
   Action action;
-  bool demo;
+  int demo;
 };
 
 // ctest lists each case by its name instead of the bytes of the case.
@@ -42,14 +42,17 @@ TEST_P(Options, GiveAction) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Options,
-    testing::Values(OptionCase{"None", {}, Action::Run, false},
-                    OptionCase{"Demo", {"--demo"}, Action::Run, true},
-                    OptionCase{"DemoTwice", {"--demo", "--demo"}, Action::Run, true},
-                    OptionCase{"Help", {"--help"}, Action::Help, false},
-                    OptionCase{"ShortHelp", {"-h"}, Action::Help, false},
-                    OptionCase{"Version", {"--version"}, Action::Version, false},
-                    OptionCase{"HelpWinsOverVersion", {"--version", "-h"}, Action::Help, false},
-                    OptionCase{"VersionWithDemo", {"--demo", "--version"}, Action::Version, true}),
+    testing::Values(OptionCase{"None", {}, Action::Run, 0},
+                    OptionCase{"Demo", {"--demo"}, Action::Run, 1},
+                    OptionCase{"DemoTwice", {"--demo", "--demo"}, Action::Run, 1},
+                    OptionCase{"DemoThree", {"--demo=3"}, Action::Run, 3},
+                    OptionCase{"DemoMost", {"--demo=16"}, Action::Run, 16},
+                    OptionCase{"LastDemoCounts", {"--demo=3", "--demo"}, Action::Run, 1},
+                    OptionCase{"Help", {"--help"}, Action::Help, 0},
+                    OptionCase{"ShortHelp", {"-h"}, Action::Help, 0},
+                    OptionCase{"Version", {"--version"}, Action::Version, 0},
+                    OptionCase{"HelpWinsOverVersion", {"--version", "-h"}, Action::Help, 0},
+                    OptionCase{"VersionWithDemo", {"--demo", "--version"}, Action::Version, 1}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct ErrorCase {
@@ -77,7 +80,19 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"Unknown", {"--foo"}, "kl709r-pc: unknown option '--foo'"},
         // A mistake is reported even when help was asked for as well.
         ErrorCase{"UnknownAfterHelp", {"--help", "--foo"}, "kl709r-pc: unknown option '--foo'"},
-        ErrorCase{"OptionWithValue", {"--demo=1"}, "kl709r-pc: unknown option '--demo=1'"},
+        ErrorCase{"HelpWithValue", {"--help=1"}, "kl709r-pc: unknown option '--help=1'"},
+        ErrorCase{"NoDemoCount",
+                  {"--demo="},
+                  "kl709r-pc: invalid value for --demo '--demo=': expected a number of virtual "
+                  "indicators from 1 to 16"},
+        ErrorCase{"TooManyDemos",
+                  {"--demo=17"},
+                  "kl709r-pc: invalid value for --demo '--demo=17': expected a number of "
+                  "virtual indicators from 1 to 16"},
+        ErrorCase{"DemoCountNotANumber",
+                  {"--demo=2x"},
+                  "kl709r-pc: invalid value for --demo '--demo=2x': expected a number of "
+                  "virtual indicators from 1 to 16"},
         ErrorCase{"WrongCase", {"--Demo"}, "kl709r-pc: unknown option '--Demo'"},
         ErrorCase{"LoneDash", {"-"}, "kl709r-pc: unknown option '-'"},
         ErrorCase{"Positional", {"file.csv"}, "kl709r-pc: unexpected argument 'file.csv'"},

@@ -125,14 +125,27 @@ TEST_F(HttpServerTest, EventStreamSendsHistoryThenLiveChanges) {
 TEST_F(HttpServerTest, BoundsConnectionsAndStopsWithClientsConnected) {
   // Streams up to the limit, each parked between intervals; one more is turned away.
   std::vector<std::thread> clients;
+  std::atomic<int> streaming{0};
   std::atomic<int> ended{0};
   for (unsigned i = 0; i < HttpServer::kMaxConnections; ++i) {
     clients.emplace_back([&] {
+      bool counted = false;
       test::ReadStreamUntil(
-          port_, "/events", [](const std::string&) { return false; }, std::chrono::seconds(20));
+          port_, "/events",
+          [&](const std::string& s) {
+            if (!counted && s.find("event: history") != std::string::npos) {
+              counted = true;
+              ++streaming;
+            }
+            return false;
+          },
+          std::chrono::seconds(20));
       ++ended;
     });
   }
+  // Probing before every stream holds its place would take a place from a stream.
+  ASSERT_TRUE(test::WaitFor(
+      [&] { return streaming == static_cast<int>(HttpServer::kMaxConnections); }));
   ASSERT_TRUE(test::WaitFor([&] { return Get(port_, "/health").status == 0; }))
       << "the connection beyond the limit is closed";
   server_.stop();

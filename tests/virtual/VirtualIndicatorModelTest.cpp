@@ -109,6 +109,33 @@ TEST_F(ModelTest, SavesAreAcknowledgedAndShowInTheNextConfigReport) {
   EXPECT_EQ(c.Version, 101);
 }
 
+// An indicator that will not take a value answers as usual and keeps its own; the "others"
+// group stays unanswered as always.
+TEST_F(ModelTest, AnIgnoredCommandIsAnsweredButNotApplied) {
+  CommandFrame f{};
+  for (const std::uint8_t ignored : {CMD_SAVE_PK, CMD_SAVE_OTHERS}) {
+    model.setConfig(VirtualIndicatorModel::FactorySettings());
+    model.setIgnoredCommand(ignored);
+    const std::vector<Bytes> pk = send(Report(f, EncodeSavePk(f, 1.5f, -2.0f, 0.25f, 1)));
+    ASSERT_EQ(pk.size(), 1u);
+    EXPECT_EQ(pk[0][0], CMD_SAVE_PK);
+    EXPECT_TRUE(send(Report(f, EncodeSaveOthers(f, 0, 9))).empty());
+    const DeviceConfig c = readConfig();
+    EXPECT_EQ(c.P1, ignored == CMD_SAVE_PK ? 60.0f : 1.5f);
+    EXPECT_EQ(c.LedBrightness, ignored == CMD_SAVE_OTHERS ? 5 : 9);
+  }
+}
+
+// Virtual indicators started together differ by their shift: the same signal, further on.
+TEST(SimulatedSignal, AShiftedModelRunsAhead) {
+  VirtualIndicatorModel plain;
+  VirtualIndicatorModel ahead;
+  ahead.setSignalShift(kSignalPeriodSeconds / 3);
+  const float now = ahead.stepTo(2.0).sample.Value;
+  EXPECT_GT(std::fabs(now - plain.stepTo(2.0).sample.Value), 10.0f);
+  EXPECT_EQ(now, plain.stepTo(2.0 + kSignalPeriodSeconds / 3).sample.Value);
+}
+
 TEST_F(ModelTest, FactoryRestoresTheSettings) {
   CommandFrame f{};
   send(Report(f, EncodeSavePk(f, 1, 2, 3, 1)));

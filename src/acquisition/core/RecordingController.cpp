@@ -23,13 +23,12 @@ LocalTimestamp RecordingController::recordTime(std::chrono::system_clock::time_p
   return LocalTimeAt(unset ? std::chrono::system_clock::now() : readAt);
 }
 
-RecordingController::Outcome RecordingController::onMeasurement(
-    const device::Measurement& m, std::chrono::system_clock::time_point readAt) {
+RecordingController::Outcome RecordingController::onMeasurement(const device::Measurement& m) {
   Outcome outcome;
   const SchedulerInput in{enabled_, settings_.rateIndex, settings_.din1Trigger, m.io};
   if (!scheduler_.onMeasurement(in)) return outcome;
   outcome.recorded = true;
-  lastRecordTime_ = recordTime(readAt);
+  lastRecordTime_ = recordTime(m.readAt);
   lastRecord_ = BuildLogRecord(settings_.columns, lastRecordTime_, scheduler_.recordCounter(),
                                m.sample.Value, decimalPlaces_, separator_, m.io);
   outcome.written = file_.append(settings_.fileName, lastRecord_);

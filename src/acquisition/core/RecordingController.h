@@ -95,9 +95,8 @@ class RecordingController {
   bool setEnabled(bool on);
   bool enabled() const { return enabled_; }
 
-  // One measurement report, read at readAt (unset: now).
-  Outcome onMeasurement(const device::Measurement& m,
-                        std::chrono::system_clock::time_point readAt = {});
+  // One measurement report; its record shows when it was read (m.readAt; unset: now).
+  Outcome onMeasurement(const device::Measurement& m);
 
   // The close pulse: the file is closed after the next record.
   void requestClose() { file_.requestClose(); }

@@ -9,7 +9,6 @@
 
 #include "acquisition/core/LogFileName.h"
 #include "acquisition/core/RecordingController.h"
-#include "device/hid/ReportChannel.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/LanguageTexts.h"
 #include "shell/core/SettingsKeys.h"
@@ -27,8 +26,7 @@ bool TForm1::AcquisitionTick(const kl::device::Measurement& m) {
   Recording.setSettings(std::move(settings));
   Recording.setValueFormat(DecimalPlaces, decimalSeparator());
   followRecordingSwitch();
-  const RecordingController::Outcome outcome =
-      Recording.onMeasurement(m, kl::hid::CurrentReportInfo().receivedAt);
+  const RecordingController::Outcome outcome = Recording.onMeasurement(m);
   // The lamp says records are written; one that was not puts it out (at the fast rates it
   // would otherwise stay lit) and shows on the file name instead.
   if (outcome.recorded) LED_data_save->setActive(outcome.written);

@@ -58,6 +58,16 @@ void ProfileCommand::finish(int code, const std::string& line) {
 void ProfileCommand::readProfile() {
   if (kind_ == Kind::Save || reading_ || finished()) return;
   reading_ = ReadProfileFile(file_);
+  checkReading();
+}
+
+void ProfileCommand::useProfile(const ProfileReading& reading) {
+  if (kind_ == Kind::Save || reading_ || finished()) return;
+  reading_ = reading;
+  checkReading();
+}
+
+void ProfileCommand::checkReading() {
   if (!reading_->profile) {
     fail(file_.string() + ": " + Describe(*reading_->damage));
     return;

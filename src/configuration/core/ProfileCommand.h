@@ -42,6 +42,9 @@ class ProfileCommand {
   // outside the indicator's ranges, finishes the command with exit code 1. Call it before
   // looking for the indicator; start() reads the profile when it has not been read.
   void readProfile();
+  // The profile read once for many indicators (compare, load), instead of reading the file:
+  // a file changed meanwhile does not change what is written. Checked as readProfile() does.
+  void useProfile(const ProfileReading& reading);
   // The indicator is connected and asked for its configuration: the wait for it begins.
   void start(Clock::time_point now);
   void onConfiguration(const device::DeviceConfig& config, Clock::time_point now);
@@ -57,11 +60,19 @@ class ProfileCommand {
   const std::string& output() const { return output_; }
   const std::string& errors() const { return errors_; }
 
+  // Load: the writing, once the indicator's configuration has come and writing has begun.
+  const ProfileWriter* writer() const { return writer_.get(); }
+  // The profile's values, once read and usable.
+  const Values* profileValues() const {
+    return reading_ && reading_->profile ? &reading_->profile->values : nullptr;
+  }
+
  private:
   void fail(const std::string& line);
   void finish(int code, const std::string& line);
   void compareWith(const device::DeviceConfig& config);
   void writerStep();
+  void checkReading();
 
   Kind kind_;
   std::filesystem::path file_;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "device/protocol/Commands.h"
 
@@ -15,6 +16,45 @@ std::string DeviceEntryText(const hid::HidDeviceInfo& device) {
   std::snprintf(text, sizeof text, "Device VID=%04X PID=%04X", unsigned{device.vendorId},
                 unsigned{device.productId});
   return text;
+}
+
+bool IsIndicator(const hid::HidDeviceInfo& device) {
+  return device.productName == kIndicatorProductName;
+}
+
+bool SortReport(std::span<const std::uint8_t> data, IndicatorLinkObserver& observer,
+                std::chrono::system_clock::time_point readAt) {
+  switch (ClassifyReport(data)) {
+    case ReportKind::Configuration:
+      if (const std::optional<DeviceConfig> config = DecodeConfigReport(data)) {
+        observer.configurationReceived(*config);
+      }
+      return false;  // a report shorter than its layout is ignored
+    case ReportKind::Measurement:
+      if (std::optional<Measurement> m = DecodeMeasurementReport(data)) {
+        m->readAt = readAt;
+        observer.measurementReceived(*m);
+      }
+      return false;
+    case ReportKind::Acknowledgement:
+      if (const AckResponse* response = FindAckResponse(data)) {
+        observer.acknowledgementReceived(*response);
+        return response->requestsConfiguration;
+      }
+      return false;
+    case ReportKind::Ignored:
+      return false;
+  }
+  return false;
+}
+
+void WriteCommand(hid::HidDevice& device, std::span<const std::uint8_t> frame) {
+  // The output report length is asked for at every command.
+  const std::optional<std::size_t> reportLength = device.outputReportLength();
+  if (!reportLength) return;
+  const std::vector<std::uint8_t> report = BuildOutputReport(frame, *reportLength);
+  if (report.empty()) return;
+  device.write(report);
 }
 
 namespace {
@@ -30,6 +70,16 @@ std::string Canonical(const std::string& path) {
 IndicatorLink::DeviceFilter OnlyDeviceAt(const std::string& path) {
   return [wanted = Canonical(path)](const hid::HidDeviceInfo& device) {
     return !device.path.empty() && Canonical(device.path) == wanted;
+  };
+}
+
+IndicatorLink::DeviceFilter OnlySerialNumber(
+    std::string serial, std::function<void(const hid::HidDeviceInfo&)> withoutSerial) {
+  return [serial = std::move(serial),
+          withoutSerial = std::move(withoutSerial)](const hid::HidDeviceInfo& device) {
+    if (!IsIndicator(device)) return false;
+    if (device.serialNumber.empty() && withoutSerial) withoutSerial(device);
+    return device.serialNumber == serial;
   };
 }
 
@@ -67,11 +117,14 @@ void IndicatorLink::subscribe(hid::HidDevice* device) {
       lostReports_ += info.lostBefore;
       observer_.reportsLost(info);
     }
+    // Restored afterwards: a handler may deliver the reports behind this one.
+    const auto outer = std::exchange(deliveredReadAt_, info.receivedAt);
     if (sink_) {
       sink_(device, reportId, data);
     } else {
       dispatch(data);
     }
+    deliveredReadAt_ = outer;
   });
 }
 
@@ -117,14 +170,7 @@ void IndicatorLink::onDeviceChange() {
 
 void IndicatorLink::sendCommand(const std::uint8_t* frame, std::size_t length) {
   if (deviceReady_ != 0xFF || !activeDevice_) return;
-  // The output report length is asked for at every command; without it nothing is written,
-  // as a report of the wrong length would reach the indicator cut or not at all.
-  const std::optional<std::size_t> reportLength = activeDevice_->outputReportLength();
-  if (!reportLength) return;
-  const std::vector<std::uint8_t> report =
-      BuildOutputReport(std::span<const std::uint8_t>(frame, length), *reportLength);
-  if (report.empty()) return;
-  activeDevice_->write(report);  // a failed write shows only as a missing acknowledgement
+  WriteCommand(*activeDevice_, std::span<const std::uint8_t>(frame, length));
 }
 
 void IndicatorLink::requestConfiguration() {
@@ -133,27 +179,7 @@ void IndicatorLink::requestConfiguration() {
 }
 
 void IndicatorLink::dispatch(std::span<const std::uint8_t> data) {
-  switch (ClassifyReport(data)) {
-    case ReportKind::Configuration:
-      if (const std::optional<DeviceConfig> config = DecodeConfigReport(data)) {
-        observer_.configurationReceived(*config);
-      }
-      return;  // a report shorter than its layout is ignored
-    case ReportKind::Measurement:
-      if (const std::optional<Measurement> m = DecodeMeasurementReport(data)) {
-        observer_.measurementReceived(*m);
-      }
-      return;
-    case ReportKind::Acknowledgement:
-      if (const AckResponse* response = FindAckResponse(data)) {
-        observer_.acknowledgementReceived(*response);
-        // A changed setting is read back, so that what the indicator now holds is shown.
-        if (response->requestsConfiguration) requestConfiguration();
-      }
-      return;
-    case ReportKind::Ignored:
-      return;
-  }
+  if (SortReport(data, observer_, deliveredReadAt_)) requestConfiguration();
 }
 
 }  // namespace kl::device

@@ -43,6 +43,19 @@ class IndicatorLinkObserver {
 
 // The entry text of a device in the device list.
 std::string DeviceEntryText(const hid::HidDeviceInfo& device);
+// Whether the enumeration shows this device as the indicator (its product string).
+bool IsIndicator(const hid::HidDeviceInfo& device);
+
+// Sorts one input report's data bytes (code first) by its code and tells the observer.
+// Returns true when the indicator is to be asked for its configuration now (after an
+// acknowledgement of a changed setting, so that what the indicator now holds is shown).
+// A measurement carries readAt, the time its report was read from the device.
+bool SortReport(std::span<const std::uint8_t> data, IndicatorLinkObserver& observer,
+                std::chrono::system_clock::time_point readAt);
+// Writes one command frame to the device as an output report of its length. Nothing is
+// written when that length is unknown: a report of the wrong length would reach the
+// indicator cut or not at all. A failed write shows only as a missing acknowledgement.
+void WriteCommand(hid::HidDevice& device, std::span<const std::uint8_t> frame);
 
 class IndicatorLink {
  public:
@@ -74,7 +87,8 @@ class IndicatorLink {
   // Sends one command frame when the indicator is connected; otherwise does nothing.
   void sendCommand(const std::uint8_t* frame, std::size_t length);
   void requestConfiguration();
-  // Handles one input report's data bytes (code first), as delivered by the active device.
+  // Handles one input report's data bytes (code first), as delivered by the active device. A
+  // measurement carries the time its report was read (unset outside a delivery).
   void dispatch(std::span<const std::uint8_t> data);
   // Releases every device taken for use; the active device becomes none.
   void releaseDevices();
@@ -95,6 +109,8 @@ class IndicatorLink {
   IndicatorLinkObserver& observer_;
   DeviceFilter filter_;
   ReportSink sink_;
+  // The time the report being delivered was read; unset between deliveries.
+  std::chrono::system_clock::time_point deliveredReadAt_{};
   std::vector<std::string> entries_;
   std::vector<std::unique_ptr<hid::HidDevice>> devices_;
   hid::HidDevice* activeDevice_ = nullptr;
@@ -107,5 +123,10 @@ class IndicatorLink {
 // A device filter that takes only the device at this node (e.g. /dev/hidraw3), compared after
 // resolving symbolic links on both sides.
 IndicatorLink::DeviceFilter OnlyDeviceAt(const std::string& path);
+// A device filter that takes only the indicator with this USB serial number, wherever it is
+// plugged in. An indicator that reports no serial number cannot be told apart: it is left
+// out, and withoutSerial (when set) hears of it at every enumeration.
+IndicatorLink::DeviceFilter OnlySerialNumber(
+    std::string serial, std::function<void(const hid::HidDeviceInfo&)> withoutSerial = {});
 
 }  // namespace kl::device

@@ -3,6 +3,7 @@
 // Decoded input reports and encoded command frames. Wire layouts are in Reports.cpp.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -47,6 +48,9 @@ inline constexpr IoStatus kIoDin2 = 0x08;
 struct Measurement {
   IoStatus io = 0;
   LiveSample sample;
+  // When its report was read from the device (not part of the report): the time a record of
+  // it shows. Unset for a measurement that came from no reader.
+  std::chrono::system_clock::time_point readAt{};
 };
 
 // The kind of an input report, by its code (data byte 0).

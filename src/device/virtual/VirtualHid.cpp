@@ -91,6 +91,16 @@ VirtualDeviceOptions VirtualHidDevice::currentOptions() const {
   return options_;
 }
 
+void VirtualHidDevice::setPath(std::string path) {
+  std::lock_guard lock(mutex_);
+  options_.info.path = std::move(path);
+}
+
+void VirtualHidDevice::setSerialNumber(std::string serialNumber) {
+  std::lock_guard lock(mutex_);
+  options_.info.serialNumber = std::move(serialNumber);
+}
+
 void VirtualHidDevice::setOpenable(bool openable) {
   std::lock_guard lock(mutex_);
   options_.openable = openable;

@@ -45,6 +45,9 @@ class VirtualHidDevice {
   const VirtualDeviceOptions& options() const { return options_; }
   VirtualDeviceOptions currentOptions() const;
   void setOpenable(bool openable);
+  // What the enumeration shows from now on: a re-plug may bring another device node.
+  void setPath(std::string path);
+  void setSerialNumber(std::string serialNumber);
   void setOutputReportLength(std::optional<std::size_t> length);
   void setFailWrites(bool fail);
   void setMeasurementsPerSecond(double rate);

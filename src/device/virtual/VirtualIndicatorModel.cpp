@@ -78,6 +78,11 @@ void VirtualIndicatorModel::handleOutputReport(std::span<const std::uint8_t> rep
   const std::uint8_t code = f[0];
   const std::optional<std::size_t> needed = RequiredFrameLength(code);
   if (!needed || f.size() < *needed) return;
+  if (code == ignoredCommand_ && code != CMD_CONFIG) {
+    // Answered as if applied; the "others" group is never answered.
+    if (code != CMD_SAVE_OTHERS) replies_.push_back(Acknowledgement(code));
+    return;
+  }
 
   switch (code) {
     case CMD_CONFIG:
@@ -137,7 +142,7 @@ std::vector<std::uint8_t> VirtualIndicatorModel::measurementWithInput(double sec
 }
 
 const Measurement& VirtualIndicatorModel::stepTo(double seconds) {
-  return stepWithInput(seconds, SimulatedInput(seconds, config_.InputMode));
+  return stepWithInput(seconds, SimulatedInput(seconds + signalShift_, config_.InputMode));
 }
 
 const Measurement& VirtualIndicatorModel::stepWithInput(double seconds, float rawInput) {

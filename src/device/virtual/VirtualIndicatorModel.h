@@ -41,6 +41,14 @@ class VirtualIndicatorModel {
   // The decoded form of the last measurement produced.
   const Measurement& lastMeasurement() const { return last_; }
 
+  // Runs the simulated signal this many seconds ahead, so that several virtual indicators
+  // started together show different readings.
+  void setSignalShift(double seconds) { signalShift_ = seconds; }
+  // Answers the command with this code as usual but keeps the values it carried, as an
+  // indicator does with a value it will not take (not for CMD_CONFIG); -1: every command is
+  // applied.
+  void setIgnoredCommand(int code) { ignoredCommand_ = code; }
+
  private:
   const Measurement& stepWithInput(double seconds, float rawInput);
 
@@ -50,6 +58,8 @@ class VirtualIndicatorModel {
   // Threshold states of PK1 and PK2 before the relay mode is applied.
   bool pk1Above_ = false;
   bool pk2Above_ = false;
+  double signalShift_ = 0;
+  int ignoredCommand_ = -1;
   std::deque<std::vector<std::uint8_t>> replies_;
 };
 

@@ -3,6 +3,7 @@
 
 #include "acquisition/core/LogRecord.h"
 #include "logger/app/ErrorStream.h"
+#include "logger/core/StatusText.h"
 
 namespace kl::logger {
 
@@ -44,7 +45,7 @@ void ConsoleOutput::event(bool warning, const std::string& text) {
 
 void ConsoleOutput::drawStatus() {
   if (!terminal_ || quiet_) return;
-  write(kRedraw + FormatStatusLine(status_()));
+  write(kRedraw + status_());
   statusShown_ = true;
 }
 

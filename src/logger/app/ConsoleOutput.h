@@ -10,13 +10,12 @@
 #include <functional>
 #include <string>
 
-#include "logger/core/StatusText.h"
-
 namespace kl::logger {
 
 class ConsoleOutput : public QObject {
  public:
-  using StatusSource = std::function<RecorderStatus()>;
+  // The status line's text, asked for at each redraw.
+  using StatusSource = std::function<std::string()>;
   ConsoleOutput(bool quiet, StatusSource status, QObject* parent = nullptr);
   ~ConsoleOutput() override;
 

@@ -17,17 +17,23 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "device/virtual/DemoController.h"
 #include "logger/app/ConsoleOutput.h"
+#include "logger/core/AllIndicatorsRun.h"
+#include "logger/core/IndicatorList.h"
 #include "logger/core/LoggerOptions.h"
 #include "logger/core/MqttOutput.h"
+#include "logger/core/ProfileJob.h"
 #include "logger/core/ProfileRun.h"
+#include "logger/core/Provisioner.h"
 #include "logger/core/Recorder.h"
 #include "logger/core/RecorderSettings.h"
 #include "logger/core/StatusFeed.h"
+#include "logger/core/StatusText.h"
 #include "shell/core/AppInfo.h"
 #include "shell/core/AppPaths.h"
 #include "shell/core/CommandLine.h"
@@ -91,6 +97,65 @@ std::unique_ptr<kl::logger::StatusServer> StartStatusServer(const LoggerOptions&
 }
 #endif
 
+// --list: the indicators connected, then exit 0 (also with none).
+int RunList(int argc, char* argv[], const LoggerOptions& options) {
+  QCoreApplication app(argc, argv);
+  kl::logger::IndicatorList list;
+  QObject::connect(&list, &kl::logger::IndicatorList::finished, &app,
+                   [] { QCoreApplication::exit(0); });
+  list.start(kl::hid::CreateController(options.demo));
+  app.exec();
+  std::fputs(list.text().c_str(), stdout);
+  if (list.indicators().empty()) PrintLines(stderr, "no indicator connected\n", true);
+  return 0;
+}
+
+// --compare-profile or --load-profile with --all.
+int RunProfileOnAll(int argc, char* argv[], const LoggerOptions& options) {
+  QCoreApplication app(argc, argv);
+  kl::logger::AllIndicatorsRun run(options.profile->kind, options.profile->file);
+  if (run.checkProfile()) {
+    QObject::connect(&run, &kl::logger::AllIndicatorsRun::finished, &app,
+                     [] { QCoreApplication::exit(0); });
+    run.start(kl::hid::CreateController(options.demo));
+    app.exec();
+  }
+  std::fputs(run.output().c_str(), stdout);
+  PrintLines(stderr, run.errors(), true);
+  return run.exitCode();
+}
+
+// --provision: until a termination signal; the profile and the audit file are checked first.
+int RunProvision(int argc, char* argv[], const LoggerOptions& options) {
+  QCoreApplication app(argc, argv);
+  const kl::logger::ProvisionRequest& request = *options.provision;
+  kl::logger::Provisioner provisioner(request.profile, request.audit, request.again);
+  if (!provisioner.prepare()) {
+    PrintLines(stderr, provisioner.errors(), true);
+    return kExitRuntimeFailure;
+  }
+  kl::shell::TerminationSignals termination;
+  if (!termination.active()) {
+    std::fprintf(stderr, "%s: cannot catch the termination signals\n",
+                 kl::logger::kLoggerName.data());
+    return kExitRuntimeFailure;
+  }
+  kl::logger::ConsoleOutput output(false, [&provisioner] { return provisioner.statusLine(); });
+  provisioner.setEventSink(
+      [&output](bool warning, const std::string& text) { output.event(warning, text); });
+  QObject::connect(&termination, &kl::shell::TerminationSignals::requested, &provisioner,
+                   [&provisioner](int number) {
+                     provisioner.stop(kl::shell::TerminationSignals::Name(number));
+                   });
+  QObject::connect(&provisioner, &kl::logger::Provisioner::finished, &app, [&output] {
+    output.finish();
+    QCoreApplication::exit(0);
+  });
+  provisioner.start(kl::hid::CreateController(options.demo));
+  app.exec();
+  return provisioner.exitCode();
+}
+
 std::unique_ptr<kl::logger::MqttOutput> StartMqtt(const kl::logger::MqttSetup& setup,
                                                   kl::logger::Recorder& recorder,
                                                   kl::logger::ConsoleOutput& output) {
@@ -114,14 +179,28 @@ void StopAfter(QTimer& deadline, std::chrono::milliseconds duration,
   deadline.start();
 }
 
+// --serial: only that indicator; one without a serial number is told once per node.
+void TakeOnlySerial(kl::logger::Recorder& recorder, const std::string& serial,
+                    kl::logger::ConsoleOutput& output) {
+  std::set<std::string> toldWithoutSerial;
+  recorder.setDeviceFilter(kl::device::OnlySerialNumber(
+      serial, [&output, toldWithoutSerial](const kl::hid::HidDeviceInfo& info) mutable {
+        if (!toldWithoutSerial.insert(info.path).second) return;
+        output.event(true, "the indicator " + kl::logger::IndicatorLabel(info) +
+                               " reports no serial number: --serial cannot choose it");
+      }));
+}
+
 int Record(int argc, char* argv[], const LoggerOptions& options);
 
 // A profile operation: the profile is checked before any device is looked for.
 int RunProfile(int argc, char* argv[], const LoggerOptions& options) {
+  if (options.all) return RunProfileOnAll(argc, argv, options);
   QCoreApplication app(argc, argv);
   kl::logger::ProfileRun run(options.profile->kind, options.profile->file);
   if (run.checkProfile()) {
     if (options.devicePath) run.setDevicePath(*options.devicePath);
+    if (options.serial) run.setSerialNumber(*options.serial);
     QObject::connect(&run, &kl::logger::ProfileRun::finished, &app,
                      [] { QCoreApplication::exit(0); });
     run.start(kl::hid::CreateController(options.demo));
@@ -148,7 +227,9 @@ int Run(int argc, char* argv[]) {
     case LoggerOptions::Action::Run:
       break;
   }
+  if (options.list) return RunList(argc, argv, options);
   if (options.profile) return RunProfile(argc, argv, options);
+  if (options.provision) return RunProvision(argc, argv, options);
 #ifndef KL_WITH_HTTP
   if (options.http)
     return UsageError(std::string(kl::logger::kLoggerName) +
@@ -189,7 +270,8 @@ int Record(int argc, char* argv[], const LoggerOptions& options) {
   }
 
   kl::logger::Recorder recorder(kl::hid::CreateController(options.demo), settings);
-  kl::logger::ConsoleOutput output(options.quiet, [&recorder] { return recorder.status(); });
+  kl::logger::ConsoleOutput output(
+      options.quiet, [&recorder] { return kl::logger::FormatStatusLine(recorder.status()); });
   recorder.setEventSink(
       [&output](bool warning, const std::string& text) { output.event(warning, text); });
   for (const std::string& warning : mqttSetup.warnings) output.event(true, "MQTT: " + warning);
@@ -203,6 +285,7 @@ int Record(int argc, char* argv[], const LoggerOptions& options) {
 #endif
   recorder.setRecordLimit(options.records);
   if (options.devicePath) recorder.setDevicePath(*options.devicePath);
+  if (options.serial) TakeOnlySerial(recorder, *options.serial, output);
 
   QObject::connect(
       &termination, &kl::shell::TerminationSignals::requested, &recorder,

@@ -142,9 +142,16 @@ std::vector<OptionInfo> MakeTable() {
          o.records = *n;
          return std::nullopt;
        }},
-      {"--demo", ValueKind::None, "", "add a virtual indicator (no hardware needed)",
-       [](LoggerOptions& o, std::string_view) -> Reason {
-         o.demo = true;
+      {"--demo", ValueKind::Optional, "N",
+       "add a virtual indicator, or N of them (serial numbers DEMO1 ...; no hardware needed)",
+       [](LoggerOptions& o, std::string_view v) -> Reason {
+         if (v.empty()) {
+           o.demo = 1;
+           return std::nullopt;
+         }
+         const std::optional<int> count = shell::ParseDemoCount(v);
+         if (!count) return shell::DemoCountRule();
+         o.demo = *count;
          return std::nullopt;
        },
        OptionUse::Any},
@@ -153,6 +160,21 @@ std::vector<OptionInfo> MakeTable() {
        [](LoggerOptions& o, std::string_view v) -> Reason {
          if (auto r = NonEmpty(v)) return r;
          o.devicePath = std::string(v);
+         return std::nullopt;
+       },
+       OptionUse::Any},
+      {"--serial", ValueKind::Required, "SERIAL",
+       "take only the indicator with this USB serial number (see --list), in any port",
+       [](LoggerOptions& o, std::string_view v) -> Reason {
+         if (v.empty()) return "expected a serial number";
+         o.serial = std::string(v);
+         return std::nullopt;
+       },
+       OptionUse::Any},
+      {"--list", ValueKind::None, "",
+       "list the connected indicators (node, serial number, firmware, access), then exit",
+       [](LoggerOptions& o, std::string_view) -> Reason {
+         o.list = true;
          return std::nullopt;
        },
        OptionUse::Any},
@@ -180,6 +202,39 @@ std::vector<OptionInfo> MakeTable() {
                     "list where the indicator differs from the profile FILE (exit 3), then exit"),
       ProfileOption("--load-profile", profile::ProfileCommand::Kind::Load,
                     "write the groups that differ from the profile FILE, verify, then exit"),
+      {"--all", ValueKind::None, "",
+       "--compare-profile or --load-profile on every connected indicator in turn",
+       [](LoggerOptions& o, std::string_view) -> Reason {
+         o.all = true;
+         return std::nullopt;
+       },
+       OptionUse::Any},
+      {"--provision", ValueKind::Required, "FILE",
+       "write the profile FILE to every indicator plugged in, until ended (needs --audit)",
+       [](LoggerOptions& o, std::string_view v) -> Reason {
+         if (auto r = NonEmpty(v)) return r;
+         if (!o.provision) o.provision.emplace();
+         o.provision->profile = std::string(v);
+         return std::nullopt;
+       },
+       OptionUse::Profile},
+      {"--audit", ValueKind::Required, "FILE",
+       "with --provision: append one line per indicator handled to this CSV file",
+       [](LoggerOptions& o, std::string_view v) -> Reason {
+         if (auto r = NonEmpty(v)) return r;
+         if (!o.provision) o.provision.emplace();
+         o.provision->audit = std::string(v);
+         return std::nullopt;
+       },
+       OptionUse::Provision},
+      {"--again", ValueKind::None, "",
+       "with --provision: also write indicators the audit file lists as verified",
+       [](LoggerOptions& o, std::string_view) -> Reason {
+         if (!o.provision) o.provision.emplace();
+         o.provision->again = true;
+         return std::nullopt;
+       },
+       OptionUse::Provision},
       {"--quiet", ValueKind::None, "", "no status line and no event lines, only warnings",
        [](LoggerOptions& o, std::string_view) -> Reason {
          o.quiet = true;
@@ -234,6 +289,36 @@ Reason Conflict(const std::vector<const OptionInfo*>& given) {
   if (profileOption && recordingOption) {
     return std::string(recordingOption->name) + " cannot be used with " +
            std::string(profileOption->name) + ": a profile operation records nothing";
+  }
+  return std::nullopt;
+}
+
+bool Given(const std::vector<const OptionInfo*>& given, std::string_view name) {
+  return std::any_of(given.begin(), given.end(),
+                     [name](const OptionInfo* info) { return info->name == name; });
+}
+
+// The options that choose indicators or modes, checked once the whole line is read.
+Reason ModeConflict(const LoggerOptions& o, const std::vector<const OptionInfo*>& given) {
+  if (o.serial && o.devicePath) return "--serial and --device cannot be given together";
+  if (o.list) {
+    for (const OptionInfo* info : given) {
+      if (info->name != "--list" && info->name != "--demo" && info->use != OptionUse::Any) {
+        return "--list cannot be used with " + std::string(info->name);
+      }
+    }
+    if (o.serial || o.devicePath || o.all)
+      return "--list lists every indicator; it takes no choice";
+  }
+  const bool compareOrLoad = o.profile && o.profile->kind != profile::ProfileCommand::Kind::Save;
+  if (o.all && !compareOrLoad) return "--all needs --compare-profile or --load-profile";
+  if (o.all && (o.serial || o.devicePath)) return "--all takes every indicator; it takes no choice";
+  if (o.provision && !Given(given, "--provision")) {
+    return std::string(Given(given, "--audit") ? "--audit" : "--again") + " needs --provision";
+  }
+  if (o.provision && o.provision->audit.empty()) return "--provision needs --audit FILE";
+  if (o.provision && (o.serial || o.devicePath)) {
+    return "--provision takes every indicator plugged in; it takes no choice";
   }
   return std::nullopt;
 }
@@ -354,6 +439,7 @@ LoggerOptions ParseLoggerOptions(std::span<const std::string_view> args) {
   }
   if (options.action == LoggerOptions::Action::Run) {
     if (const Reason conflict = Conflict(given)) return Failure(*conflict);
+    if (const Reason conflict = ModeConflict(options, given)) return Failure(*conflict);
   }
   return options;
 }
@@ -362,8 +448,12 @@ std::string LoggerUsage() {
   const std::string name(kLoggerName);
   std::string text = "Usage: " + name + " [options]\n" +  //
                      "       " + name +
-                     " --save-profile|--compare-profile|--load-profile FILE [--demo] "
-                     "[--device PATH]\n"
+                     " --save-profile|--compare-profile|--load-profile FILE [--demo[=N]] "
+                     "[--device PATH | --serial SERIAL | --all]\n"
+                     "       " +
+                     name + " --provision FILE --audit FILE [--again] [--demo[=N]]\n" + "       " +
+                     name +
+                     " --list [--demo[=N]]\n"
                      "\n"
                      "Records the measurements of a KL709R indicator (USB) to a CSV file, without "
                      "a window.\n"

@@ -34,6 +34,13 @@ struct ProfileRequest {
   std::string file;
 };
 
+// --provision PROFILE --audit FILE [--again]: every indicator plugged in gets the profile.
+struct ProvisionRequest {
+  std::string profile;
+  std::string audit;
+  bool again = false;  // also indicators the audit file lists as verified, when present at start
+};
+
 struct LoggerOptions {
   enum class Action { Run, Help, Version, Error };
   Action action = Action::Run;
@@ -43,8 +50,11 @@ struct LoggerOptions {
   SettingOverrides overrides;
   std::optional<std::chrono::milliseconds> duration;
   std::optional<std::int32_t> records;
-  bool demo = false;
+  int demo = 0;  // virtual indicators: 1 for --demo, N for --demo=N
   std::optional<std::string> devicePath;
+  std::optional<std::string> serial;  // --serial: only the indicator with this serial number
+  bool list = false;                  // --list: the indicators connected, then exit
+  bool all = false;                   // --all: the profile operation on every indicator
   bool quiet = false;
   // [MQTT] settings given as options, as (key, value) in the order given; each is checked
   // when parsed.
@@ -53,6 +63,8 @@ struct LoggerOptions {
   std::optional<std::string> http;
   // Set: the program runs this profile operation and records nothing.
   std::optional<ProfileRequest> profile;
+  // Set: the program provisions indicators and records nothing (--audit, --again complete it).
+  std::optional<ProvisionRequest> provision;
 };
 
 enum class ValueKind {
@@ -65,8 +77,9 @@ enum class ValueKind {
 // profile option is given at a time.
 enum class OptionUse {
   Recording,  // --rate, --file, --mqtt ...
-  Profile,    // --save-profile ...
-  Any,        // --demo, --device, --help, --version
+  Profile,    // --save-profile ..., --provision
+  Provision,  // --audit, --again: only with --provision
+  Any,        // --demo, --device, --serial, --list, --all, --help, --version
 };
 
 struct OptionInfo {
@@ -86,8 +99,10 @@ struct OptionInfo {
 const std::vector<OptionInfo>& OptionTable();
 
 // args without the program name. Every argument is checked before anything else happens; the
-// first bad one gives Action::Error with one line naming it, as do two profile options, or a
-// profile option with a recording option.
+// first bad one gives Action::Error with one line naming it, as do two profile options, a
+// profile option with a recording option, and the other combinations that mean nothing
+// (--serial with --device, --all without --compare-profile or --load-profile, --list with an
+// operation, --provision without --audit ...).
 LoggerOptions ParseLoggerOptions(std::span<const std::string_view> args);
 
 // Value readers, shared with the settings file where it holds the same setting.

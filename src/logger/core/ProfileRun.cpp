@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "shell/core/CommandLine.h"
+
 namespace kl::logger {
 
 namespace {
@@ -40,6 +42,14 @@ bool ProfileRun::checkProfile() {
 void ProfileRun::setDevicePath(const std::string& path) {
   devicePath_ = path;
   filter_ = device::OnlyDeviceAt(path);
+}
+
+void ProfileRun::setSerialNumber(const std::string& serial) {
+  devicePath_.clear();
+  serial_ = serial;
+  filter_ = device::OnlySerialNumber(serial, [this](const hid::HidDeviceInfo& info) {
+    withoutSerial_ = info.path.empty() ? "(virtual)" : info.path;
+  });
 }
 
 void ProfileRun::start(std::unique_ptr<hid::HidController> controller) {
@@ -98,8 +108,14 @@ void ProfileRun::searchTimedOut() {
         "the indicator is present but cannot be opened for reading and writing (check the udev "
         "rule and the group of its hidraw node)\n";
   } else {
-    failure_ = "no indicator found within " + DurationText(searchTime_) +
-               (devicePath_.empty() ? std::string() : " at " + devicePath_) + "\n";
+    std::string where;
+    if (!devicePath_.empty()) where = " at " + devicePath_;
+    if (!serial_.empty()) where = " with serial number " + shell::PrintableArgument(serial_);
+    if (!withoutSerial_.empty()) {
+      where += "; the indicator at " + shell::PrintableArgument(withoutSerial_) +
+               " reports no serial number";
+    }
+    failure_ = "no indicator found within " + DurationText(searchTime_) + where + "\n";
   }
   end();
 }

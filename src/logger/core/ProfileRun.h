@@ -37,6 +37,8 @@ class ProfileRun : public QObject, private device::IndicatorLinkObserver {
   bool checkProfile();
   // Take only this device node as the indicator.
   void setDevicePath(const std::string& path);
+  // Take only the indicator with this USB serial number.
+  void setSerialNumber(const std::string& serial);
   void setSearchTime(std::chrono::milliseconds time) { searchTime_ = time; }
   // Starts looking for the indicator (the first scan runs from the event loop). The
   // controller may be null: then no indicator is found.
@@ -67,6 +69,8 @@ class ProfileRun : public QObject, private device::IndicatorLinkObserver {
   std::unique_ptr<device::IndicatorLink> link_;
   device::IndicatorLink::DeviceFilter filter_;
   std::string devicePath_;
+  std::string serial_;
+  std::string withoutSerial_;  // the node of an indicator seen without a serial number
   std::chrono::milliseconds searchTime_ = kDefaultSearchTime;
   QTimer searchTimer_;
   QTimer deadlineTimer_;

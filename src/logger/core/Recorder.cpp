@@ -144,15 +144,15 @@ void Recorder::configurationReceived(const device::DeviceConfig& config) {
   emitEvent(false, "indicator firmware " + firmware);
 }
 
-void Recorder::measurementReceived(const device::Measurement& m) {
+void Recorder::measurementReceived(const device::Measurement& report) {
   if (stopping_) return;
-  auto readAt = hid::CurrentReportInfo().receivedAt;
-  if (readAt == std::chrono::system_clock::time_point{}) {
-    readAt = std::chrono::system_clock::now();  // not from a reader (tests)
+  device::Measurement m = report;
+  if (m.readAt == std::chrono::system_clock::time_point{}) {
+    m.readAt = std::chrono::system_clock::now();  // not from a reader (tests)
   }
-  for (RecordObserver* o : observers_) o->measurementReceived(m, readAt);
+  for (RecordObserver* o : observers_) o->measurementReceived(m, m.readAt);
   if (!mayRecord()) return;  // the decimal places are not known yet
-  const auto outcome = recording_.onMeasurement(m, readAt);
+  const auto outcome = recording_.onMeasurement(m);
   if (outcome.written && !observers_.empty()) {
     const std::string valueText =
         configuration::FormatValue(m.sample.Value, decimalPlaces_.current(), ".");

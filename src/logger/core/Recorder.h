@@ -68,6 +68,10 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
   void setRecordLimit(std::optional<std::int32_t> records) { recordLimit_ = records; }
   // Take only this device node as the indicator (compared after resolving links).
   void setDevicePath(const std::string& path);
+  // Take only the devices the filter takes (e.g. device::OnlySerialNumber).
+  void setDeviceFilter(device::IndicatorLink::DeviceFilter filter) {
+    link_.setDeviceFilter(std::move(filter));
+  }
   void addRecordObserver(RecordObserver* observer) { observers_.push_back(observer); }
   // After this no observer hears of anything (the program is ending).
   void clearRecordObservers() { observers_.clear(); }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/core/CommandLine.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "shell/core/AppInfo.h"
@@ -35,6 +36,18 @@ std::string PrintableArgument(std::string_view arg) {
   return out;
 }
 
+std::optional<int> ParseDemoCount(std::string_view text) {
+  int count = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (count < 1 || count > kMaxDemoIndicators) return std::nullopt;
+  return count;
+}
+
+std::string DemoCountRule() {
+  return "expected a number of virtual indicators from 1 to " + std::to_string(kMaxDemoIndicators);
+}
+
 namespace {
 
 CommandLine Failure(std::string_view what, std::string_view arg) {
@@ -53,14 +66,22 @@ CommandLine Failure(std::string_view what, std::string_view arg) {
 CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   bool help = false;
   bool version = false;
-  bool demo = false;
+  int demo = 0;
   for (const std::string_view arg : args) {
     if (arg == "--help" || arg == "-h") {
       help = true;
     } else if (arg == "--version") {
       version = true;
     } else if (arg == "--demo") {
-      demo = true;
+      demo = 1;
+    } else if (arg.starts_with("--demo=")) {
+      const std::optional<int> count = ParseDemoCount(arg.substr(7));
+      if (!count) {
+        CommandLine bad = Failure("invalid value for --demo", arg);
+        bad.error += ": " + DemoCountRule();
+        return bad;
+      }
+      demo = *count;
     } else if (arg.starts_with('-')) {
       return Failure("unknown option", arg);
     } else {
@@ -80,7 +101,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
 std::string UsageText() {
   const std::string name(kExecutableName);
   return "Usage: " + name +
-         " [--demo]\n"
+         " [--demo[=N]]\n"
          "       " +
          name +
          " --help | --version\n"
@@ -92,13 +113,14 @@ std::string UsageText() {
          "Without options the program looks for a connected KL709R indicator (USB).\n"
          "\n"
          "Options:\n"
-         "  --demo     add a virtual indicator, for trying the program without one\n"
-         "  -h, --help show this help and exit\n"
-         "  --version  show the program version and exit\n"
-         "  --report   make the measurement report (one PDF page) of a recorded CSV file\n"
-         "             and exit: 0 done, 1 the file could not be read or written, 2 usage.\n"
-         "             TIME is local time: 2026-03-05 09:05:07 (or 2026-03-05T09:05,\n"
-         "             2026-03-05), or 09:05:07 on the day of the first record\n";
+         "  --demo[=N]  add a virtual indicator (N: that many, 1 to 16, serial numbers\n"
+         "              DEMO1 ... DEMON), for trying the program without one\n"
+         "  -h, --help  show this help and exit\n"
+         "  --version   show the program version and exit\n"
+         "  --report    make the measurement report (one PDF page) of a recorded CSV file\n"
+         "              and exit: 0 done, 1 the file could not be read or written, 2 usage.\n"
+         "              TIME is local time: 2026-03-05 09:05:07 (or 2026-03-05T09:05,\n"
+         "              2026-03-05), or 09:05:07 on the day of the first record\n";
 }
 
 std::string VersionText() {

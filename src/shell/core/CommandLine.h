@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The program's options: --demo (adds a virtual indicator), --help, --version.
+// The program's options: --demo[=N] (adds virtual indicators), --help, --version.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,10 +12,16 @@ namespace kl::shell {
 struct CommandLine {
   enum class Action { Run, Help, Version, Error };
   Action action = Action::Run;
-  bool demo = false;
+  int demo = 0;          // virtual indicators to add: 1 for --demo, N for --demo=N
   std::string error;     // one line, for Action::Error
   std::string argument;  // the argument the error is about
 };
+
+// The N of --demo=N: a whole number from 1 to kMaxDemoIndicators; nullopt otherwise.
+inline constexpr int kMaxDemoIndicators = 16;
+std::optional<int> ParseDemoCount(std::string_view text);
+// Why a value of --demo= is refused.
+std::string DemoCountRule();
 
 // args without the program name.
 CommandLine ParseCommandLine(std::span<const std::string_view> args);
