@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <string>
 
 #ifndef _WIN32
@@ -234,6 +235,14 @@ TEST(ProfileValues, ConfigurationRoundTripAndGroups) {
   Values withNan = values;
   At(withNan, Parameter::ULo) = std::nan("");
   EXPECT_EQ(Differences(withNan, withNan), std::vector<Parameter>{Parameter::ULo});
+}
+
+// The time a profile is saved (and an audit line is written) is ISO 8601 with the zone's
+// offset on every system; Windows' strftime writes a zone name for %z.
+TEST(ProfileTime, NowIsIso8601WithTheZonesOffset) {
+  const std::string now = NowIso8601();
+  EXPECT_TRUE(std::regex_match(now, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
+      << now;
 }
 
 }  // namespace

@@ -144,8 +144,8 @@ TEST_F(HttpServerTest, BoundsConnectionsAndStopsWithClientsConnected) {
     });
   }
   // Probing before every stream holds its place would take a place from a stream.
-  ASSERT_TRUE(test::WaitFor(
-      [&] { return streaming == static_cast<int>(HttpServer::kMaxConnections); }));
+  ASSERT_TRUE(
+      test::WaitFor([&] { return streaming == static_cast<int>(HttpServer::kMaxConnections); }));
   ASSERT_TRUE(test::WaitFor([&] { return Get(port_, "/health").status == 0; }))
       << "the connection beyond the limit is closed";
   server_.stop();

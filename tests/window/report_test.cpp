@@ -22,11 +22,23 @@ namespace {
 
 using kl::trend::TrendTab;
 
-QString PdfText(const QString& pdf) {
+// A PDF file holding each of the lines, as poppler's pdftotext reads it back. The Windows
+// build's tests run under Wine, without poppler: there only the file itself is checked.
+void ExpectPdfHolds(const QString& pdf, std::initializer_list<const char*> lines) {
+  QFile file(pdf);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << pdf.toStdString();
+  EXPECT_TRUE(file.read(5) == "%PDF-");
+#ifndef _WIN32
   QProcess process;
   process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-  process.waitForFinished(30'000);
-  return QString::fromUtf8(process.readAllStandardOutput());
+  ASSERT_TRUE(process.waitForFinished(30'000));
+  const QString text = QString::fromUtf8(process.readAllStandardOutput());
+  for (const char* line : lines) {
+    EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
+  }
+#else
+  (void)lines;
+#endif
 }
 
 class ReportTest : public WindowTest {
@@ -76,12 +88,10 @@ TEST_F(ReportTest, TheReportIsWrittenBesideTheWindowWithTheIndicatorsFacts) {
   ASSERT_TRUE(WaitUntil([&] { return !actions()->busy(); }, 10'000));
   EXPECT_EQ(info(), QStringLiteral("Report saved: live.pdf"));
   EXPECT_TRUE(tab()->Button_TrendReport->isEnabled());
-  const QString text = PdfText(path("live.pdf"));
-  for (const char* line : {"Tank 7 acceptance", "KL709R indicator, serial number DEMO, firmware",
-                           "Indicator configuration", "PK_MODE", "BAUD", "LED", "Time above P1",
-                           "Samples", "Checked by:"}) {
-    EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
-  }
+  ExpectPdfHolds(path("live.pdf"),
+                 {"Tank 7 acceptance", "KL709R indicator, serial number DEMO, firmware",
+                  "Indicator configuration", "PK_MODE", "BAUD", "LED", "Time above P1", "Samples",
+                  "Checked by:"});
   EXPECT_TRUE(readFile("config.ini").contains("ReportTitle=Tank 7 acceptance"));
 }
 
@@ -95,9 +105,7 @@ TEST_F(ReportTest, PrintingPaintsTheSamePage) {
   });
   tab()->Button_TrendPrint->click();
   ASSERT_TRUE(WaitUntil([&] { return !actions()->busy(); }, 10'000));
-  const QString text = PdfText(path("printed.pdf"));
-  EXPECT_TRUE(text.contains(QStringLiteral("Tank 7 acceptance"))) << text.toStdString();
-  EXPECT_TRUE(text.contains(QStringLiteral("serial number DEMO")));
+  ExpectPdfHolds(path("printed.pdf"), {"Tank 7 acceptance", "serial number DEMO"});
 }
 
 TEST_F(ReportTest, AFileThatCannotBeWrittenIsRefusedInEitherLanguage) {
@@ -116,7 +124,7 @@ TEST_F(ReportTest, AFileThatCannotBeWrittenIsRefusedInEitherLanguage) {
   tab()->Button_TrendReport->click();
   ASSERT_TRUE(WaitUntil([&] { return !actions()->busy(); }, 10'000));
   EXPECT_EQ(info(), QString::fromUtf8("Raport zapisany: raport.pdf"));
-  EXPECT_TRUE(PdfText(path("raport.pdf")).contains(QString::fromUtf8("Konfiguracja wskaźnika")));
+  ExpectPdfHolds(path("raport.pdf"), {"Konfiguracja wskaźnika"});
 }
 
 TEST_F(ReportTest, CancellingTheTitleMakesNoReport) {

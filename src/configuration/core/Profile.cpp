@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <system_error>
@@ -356,12 +357,17 @@ std::string FirmwareText(std::int8_t versionHundredths) {
 std::string NowIso8601() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  platform::LocalCalendarTime(now, local);
+  long offset = 0;
+  if (!platform::LocalCalendarTime(now, local) || !platform::LocalUtcOffset(now, offset)) return {};
+  // The offset is worked out here, not by strftime's %z: Windows' C library writes the zone's
+  // name there, not its offset.
+  const char sign = offset < 0 ? '-' : '+';
+  const long minutes = (offset < 0 ? -offset : offset) / 60;
   char buffer[40];
-  const std::size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S%z", &local);
-  std::string text(buffer, n);
-  if (text.size() >= 5) text.insert(text.size() - 2, ":");  // +0100 -> +01:00
-  return text;
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld",
+                local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                local.tm_sec, sign, minutes / 60, minutes % 60);
+  return buffer;
 }
 
 }  // namespace kl::profile
