@@ -179,7 +179,8 @@ TEST(LanguageKeys, EveryKeyFromTheRowsAndTheOtherTexts) {
                               kProfileRejected,
                               kProfileNotConnected,
                               kProfileVerifying,
-                              kProfileNone}) {
+                              kProfileNone,
+                              kIndicatorNoSerial}) {
     used.insert(text.key);
   }
   EXPECT_EQ(used, kAllKeys);
