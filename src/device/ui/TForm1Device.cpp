@@ -111,7 +111,7 @@ void TForm1::showIndicatorChoice() {
   Label_USBCOM->setVisible(!several);
 }
 
-void TForm1::ComboBox_IndicatorChange(QObject*) {
+void TForm1::indicatorChosen() {
   const int index = ComboBox_Indicator->currentIndex();
   if (index < 0 || static_cast<std::size_t>(index) == indicatorChoice_.current()) return;
   const std::string serial = indicatorChoice_.pick(static_cast<std::size_t>(index));

@@ -74,7 +74,7 @@ void TForm1::connectHandlers() {
   connect(ComboBoxLanguage, &QComboBox::activated, this,
           [this] { guarded([this] { ComboBoxLanguageChange(ComboBoxLanguage); }); });
   connect(ComboBox_Indicator, &QComboBox::activated, this,
-          [this] { guarded([this] { ComboBox_IndicatorChange(ComboBox_Indicator); }); });
+          [this] { guarded([this] { indicatorChosen(); }); });
   connect(DisplayTimer, &QTimer::timeout, this,
           [this] { guarded([this] { DisplayTimerTimer(DisplayTimer); }); });
   if (kl::hid::HidController* controller = Link.controller()) {

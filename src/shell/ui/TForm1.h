@@ -114,7 +114,7 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   void SendCommand(const std::uint8_t* frame, std::size_t length);
   void Button_RefreshClick(QObject* sender);
   // The user chose another indicator in the drop-down: kept, and taken as at a device change.
-  void ComboBox_IndicatorChange(QObject* sender);
+  void indicatorChosen();
   void DeviceDataReceived(kl::hid::HidDevice* device, std::uint8_t reportId,
                           std::span<const std::uint8_t> report);
 
