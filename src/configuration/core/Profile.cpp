@@ -363,7 +363,7 @@ std::string NowIso8601() {
   // name there, not its offset.
   const char sign = offset < 0 ? '-' : '+';
   const long minutes = (offset < 0 ? -offset : offset) / 60;
-  char buffer[40];
+  char buffer[160];  // room for any int, so that nothing can be cut
   std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld",
                 local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                 local.tm_sec, sign, minutes / 60, minutes % 60);
