@@ -86,7 +86,8 @@ TEST_F(IndicatorChoiceTest, OneIndicatorShowsNoListEvenWithAnotherOneKept) {
   ASSERT_TRUE(WaitUntil([&] { return following("DEMO1"); }));
   EXPECT_FALSE(listShown());
   EXPECT_TRUE(form_->Label_USBCOM->isVisibleTo(form_.get()));
-  EXPECT_EQ(form_->Label_USBCOM->geometry(), QRect(8, 17, 106, 13));
+  // At its own place; its width follows the text in the system's font.
+  EXPECT_EQ(form_->Label_USBCOM->pos(), QPoint(8, 17));
 }
 
 TEST_F(IndicatorChoiceTest, AnIndicatorWithoutSerialNumberCanBeChosenButIsNotKept) {
