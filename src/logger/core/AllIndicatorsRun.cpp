@@ -21,7 +21,7 @@ AllIndicatorsRun::AllIndicatorsRun(profile::ProfileCommand::Kind kind, std::file
   searchTimer_.setSingleShot(true);
   connect(&searchTimer_, &QTimer::timeout, this, [this] {
     if (taken_) return;
-    errors_ = "no indicator found within " + std::to_string(searchTime_.count() / 1000) + " s\n";
+    errors_ = "no indicator found within " + DurationText(searchTime_) + "\n";
     exitCode_ = 1;
     end();
   });

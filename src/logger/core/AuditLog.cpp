@@ -3,10 +3,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <vector>
+
+#include "shell/core/DurableFile.h"
 
 namespace kl::logger {
 
@@ -84,12 +84,8 @@ std::string AuditLog::lastReason() const {
 }
 
 std::string AuditLog::read() const {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(fileName_, ec)) return {};  // a FIFO would block
-  std::ifstream in(fileName_, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  // Only a regular file is read (a FIFO would block); anything else reads as empty.
+  return shell::ReadWholeFile(fileName_).bytes;
 }
 
 }  // namespace kl::logger

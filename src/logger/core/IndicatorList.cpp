@@ -5,7 +5,7 @@
 #include <array>
 
 #include "configuration/core/Profile.h"
-#include "shell/core/CommandLine.h"
+#include "logger/core/ProfileSteps.h"
 
 namespace kl::logger {
 
@@ -29,10 +29,8 @@ std::string FormatIndicatorList(const std::vector<ListedIndicator>& indicators) 
   using Row = std::array<std::string, 4>;
   std::vector<Row> rows{{"NODE", "SERIAL", "FIRMWARE", "ACCESS"}};
   for (const ListedIndicator& i : indicators) {
-    rows.push_back(
-        {i.info.path.empty() ? "(virtual)" : shell::PrintableArgument(i.info.path),
-         i.info.serialNumber.empty() ? "(none)" : shell::PrintableArgument(i.info.serialNumber),
-         i.firmware.empty() ? "?" : i.firmware, i.openable ? "read-write" : "cannot be opened"});
+    rows.push_back({ShownNode(i.info), ShownSerial(i.info), i.firmware.empty() ? "?" : i.firmware,
+                    i.openable ? "read-write" : "cannot be opened"});
   }
   std::array<std::size_t, 3> width{};
   for (const Row& row : rows) {

@@ -80,9 +80,9 @@ void MqttOutput::configurationReceived(const device::DeviceConfig& config) {
   if (publisher_) publisher_->publishConfig(config);
 }
 
-void MqttOutput::measurementReceived(const device::Measurement& measurement,
-                                     std::chrono::system_clock::time_point readAt) {
+void MqttOutput::measurementReceived(const device::Measurement& measurement) {
   if (!publisher_) return;
+  const auto readAt = measurement.readAt;
   publisher_->publishLive(publish::LiveMessage{publish::WallTimeOf(readAt), measurement, readAt});
 }
 

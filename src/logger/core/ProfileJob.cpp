@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/core/ProfileJob.h"
 
-#include <algorithm>
 #include <utility>
-
-#include "shell/core/CommandLine.h"
 
 namespace kl::logger {
 
@@ -22,13 +19,6 @@ std::string OneLine(std::string text, std::string_view separator) {
     text.replace(at, 1, afterColon ? std::string_view(" ") : separator);
   }
   return text;
-}
-
-std::string IndicatorLabel(const hid::HidDeviceInfo& info) {
-  const std::string serial = info.serialNumber.empty()
-                                 ? std::string("(no serial number)")
-                                 : shell::PrintableArgument(info.serialNumber);
-  return serial + (info.path.empty() ? " (virtual)" : " at " + shell::PrintableArgument(info.path));
 }
 
 ProfileJob::ProfileJob(profile::ProfileCommand::Kind kind, const std::filesystem::path& file,
@@ -54,9 +44,7 @@ void ProfileJob::start() {
     return;
   }
   if (!port_.start([this] { gone(); })) {
-    end(Result::Failed,
-        "the indicator cannot be opened for reading and writing (check the udev rule and the "
-        "group of its hidraw node)");
+    end(Result::Failed, "the indicator " + std::string(kCannotOpenAdvice));
     return;
   }
   // The port has asked for the configuration.
@@ -108,16 +96,9 @@ void ProfileJob::gone() {
 
 void ProfileJob::follow() {
   if (done()) return;
-  for (const std::vector<std::uint8_t>& frame : command_.takeFrames()) port_.sendCommand(frame);
-  if (!command_.finished()) {
-    if (const auto deadline = command_.deadline()) {
-      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-      deadlineTimer_.start(std::max(wait, std::chrono::milliseconds(0)));
-    } else {
-      deadlineTimer_.stop();
-    }
-    return;
-  }
+  const bool finished = FollowCommand(command_, deadlineTimer_,
+                                      [this](const auto& frame) { port_.sendCommand(frame); });
+  if (!finished) return;
   const profile::ProfileWriter* writer = command_.writer();
   if (command_.exitCode() == 0) {
     end(Result::Verified, {});

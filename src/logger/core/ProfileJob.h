@@ -18,12 +18,10 @@
 
 #include "configuration/core/ProfileCommand.h"
 #include "device/link/IndicatorPort.h"
+#include "logger/core/ProfileSteps.h"
 
 namespace kl::logger {
 
-// How a line names an indicator: "DEMO1 (virtual)", "A1B2C3 at /dev/hidraw3", "(no serial
-// number) at /dev/hidraw4"; control characters shown as \xNN.
-std::string IndicatorLabel(const hid::HidDeviceInfo& info);
 // A text's lines as one line: "differ:\nP1 1 -> 2\nP2 3 -> 4\n" -> "differ: P1 1 -> 2; P2 3 -> 4".
 std::string OneLine(std::string text, std::string_view separator = "; ");
 

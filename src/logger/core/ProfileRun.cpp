@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/core/ProfileRun.h"
 
-#include <algorithm>
 #include <utility>
 
+#include "logger/core/ProfileSteps.h"
 #include "shell/core/CommandLine.h"
 
 namespace kl::logger {
@@ -11,11 +11,6 @@ namespace kl::logger {
 namespace {
 
 using Clock = profile::ProfileCommand::Clock;
-
-std::string DurationText(std::chrono::milliseconds time) {
-  if (time.count() % 1000 == 0) return std::to_string(time.count() / 1000) + " s";
-  return std::to_string(time.count()) + " ms";
-}
 
 }  // namespace
 
@@ -47,9 +42,8 @@ void ProfileRun::setDevicePath(const std::string& path) {
 void ProfileRun::setSerialNumber(const std::string& serial) {
   devicePath_.clear();
   serial_ = serial;
-  filter_ = device::OnlySerialNumber(serial, [this](const hid::HidDeviceInfo& info) {
-    withoutSerial_ = info.path.empty() ? "(virtual)" : info.path;
-  });
+  filter_ = device::OnlySerialNumber(
+      serial, [this](const hid::HidDeviceInfo& info) { withoutSerial_ = ShownNode(info); });
 }
 
 void ProfileRun::start(std::unique_ptr<hid::HidController> controller) {
@@ -104,16 +98,13 @@ void ProfileRun::acknowledgementReceived(const device::AckResponse& response) {
 void ProfileRun::searchTimedOut() {
   if (done_ || connected_) return;
   if (indicatorSeen_) {
-    failure_ =
-        "the indicator is present but cannot be opened for reading and writing (check the udev "
-        "rule and the group of its hidraw node)\n";
+    failure_ = "the indicator is present but " + std::string(kCannotOpenAdvice) + "\n";
   } else {
     std::string where;
     if (!devicePath_.empty()) where = " at " + devicePath_;
     if (!serial_.empty()) where = " with serial number " + shell::PrintableArgument(serial_);
     if (!withoutSerial_.empty()) {
-      where += "; the indicator at " + shell::PrintableArgument(withoutSerial_) +
-               " reports no serial number";
+      where += "; the indicator at " + withoutSerial_ + " reports no serial number";
     }
     failure_ = "no indicator found within " + DurationText(searchTime_) + where + "\n";
   }
@@ -128,19 +119,10 @@ void ProfileRun::deadlineReached() {
 
 void ProfileRun::follow() {
   if (done_) return;
-  for (const std::vector<std::uint8_t>& frame : command_.takeFrames()) {
+  const bool finished = FollowCommand(command_, deadlineTimer_, [this](const auto& frame) {
     link_->sendCommand(frame.data(), frame.size());
-  }
-  if (command_.finished()) {
-    end();
-    return;
-  }
-  if (const auto deadline = command_.deadline()) {
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-    deadlineTimer_.start(std::max(wait, std::chrono::milliseconds(0)));
-  } else {
-    deadlineTimer_.stop();
-  }
+  });
+  if (finished) end();
 }
 
 void ProfileRun::end() {

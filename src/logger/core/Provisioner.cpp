@@ -28,11 +28,6 @@ const char* ResultWord(Result result) {
   }
 }
 
-// The serial number as a line shows it; "(none)" when the indicator reports none.
-std::string ShownSerial(const hid::HidDeviceInfo& info) {
-  return info.serialNumber.empty() ? "(none)" : shell::PrintableArgument(info.serialNumber);
-}
-
 }  // namespace
 
 Provisioner::Provisioner(std::filesystem::path profileFile, std::string auditFile, bool again,

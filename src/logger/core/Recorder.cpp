@@ -150,7 +150,7 @@ void Recorder::measurementReceived(const device::Measurement& report) {
   if (m.readAt == std::chrono::system_clock::time_point{}) {
     m.readAt = std::chrono::system_clock::now();  // not from a reader (tests)
   }
-  for (RecordObserver* o : observers_) o->measurementReceived(m, m.readAt);
+  for (RecordObserver* o : observers_) o->measurementReceived(m);
   if (!mayRecord()) return;  // the decimal places are not known yet
   const auto outcome = recording_.onMeasurement(m);
   if (outcome.written && !observers_.empty()) {

@@ -36,9 +36,8 @@ class RecordObserver {
   virtual ~RecordObserver() = default;
   virtual void indicatorConnected(const hid::HidDeviceInfo& /*device*/) {}
   virtual void configurationReceived(const device::DeviceConfig& /*config*/) {}
-  // readAt: when the measurement's report was read.
-  virtual void measurementReceived(const device::Measurement& /*measurement*/,
-                                   std::chrono::system_clock::time_point /*readAt*/) {}
+  // measurement.readAt: when its report was read (always set here).
+  virtual void measurementReceived(const device::Measurement& /*measurement*/) {}
   // A record reached the log file: its time, number and value as the file shows them (the
   // value with "." as its decimal separator, whatever the file's).
   virtual void recordWritten(const acquisition::LocalTimestamp& /*when*/, std::int32_t /*number*/,

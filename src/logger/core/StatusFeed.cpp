@@ -5,8 +5,8 @@
 
 #include "publish/core/PublishSettings.h"
 #include "shell/core/IniFile.h"
+#include "shell/core/LanguageFile.h"
 #include "shell/core/SettingsKeys.h"
-#include "status/core/PageTexts.h"
 
 namespace kl::logger {
 namespace {
@@ -62,7 +62,7 @@ std::string WindowLanguageSection(std::string_view settingsText) {
       shell::IniLookup(settingsText, keys::kSection, keys::kLanguage);
   const int index =
       (text ? shell::IniParseInteger(*text) : std::nullopt).value_or(keys::kLanguageDefault);
-  return std::string(index == 0 ? status::kPolish : status::kEnglish);
+  return std::string(shell::LanguageSectionAt(index));
 }
 
 StatusFeed::StatusFeed(const Recorder& recorder, status::StatusBoard& board, int liveIntervalMs,
@@ -86,10 +86,9 @@ void StatusFeed::indicatorConnected(const hid::HidDeviceInfo& device) {
   deviceId_ = publish::DefaultDeviceId(device.serialNumber, device.path);
 }
 
-void StatusFeed::measurementReceived(const device::Measurement& measurement,
-                                     std::chrono::system_clock::time_point readAt) {
+void StatusFeed::measurementReceived(const device::Measurement& measurement) {
   using namespace std::chrono;
-  lastReadAt_ = duration_cast<milliseconds>(readAt.time_since_epoch()).count();
+  lastReadAt_ = duration_cast<milliseconds>(measurement.readAt.time_since_epoch()).count();
   board_.addMeasurement(lastReadAt_, measurement);
 }
 

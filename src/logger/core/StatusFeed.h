@@ -57,8 +57,7 @@ class StatusFeed : public QObject, public RecordObserver {
   void finish();
 
   void indicatorConnected(const hid::HidDeviceInfo& device) override;
-  void measurementReceived(const device::Measurement& measurement,
-                           std::chrono::system_clock::time_point readAt) override;
+  void measurementReceived(const device::Measurement& measurement) override;
   void recordWritten(const acquisition::LocalTimestamp& when, std::int32_t number,
                      const std::string& valueText, const device::Measurement& measurement) override;
 

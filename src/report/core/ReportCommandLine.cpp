@@ -6,7 +6,8 @@
 #include <chrono>
 #include <ctime>
 
-#include "platform/BrokenDownTime.h"
+#include "acquisition/core/LogRecord.h"
+#include "shell/core/AppInfo.h"
 #include "shell/core/CommandLine.h"
 
 namespace kl::report {
@@ -77,9 +78,11 @@ std::optional<trend::TimeMs> ResolveReportTime(const ReportTime& time, trend::Ti
     fields.tm_mon = time.month - 1;
     fields.tm_mday = time.day;
   } else {
-    const auto seconds = static_cast<std::time_t>(firstRecord >= 0 ? firstRecord / 1000
-                                                                   : (firstRecord - 999) / 1000);
-    if (!platform::LocalCalendarTime(seconds, fields)) return std::nullopt;
+    const acquisition::LocalTimestamp day = acquisition::LocalTimeAt(
+        std::chrono::system_clock::time_point(std::chrono::milliseconds(firstRecord)));
+    fields.tm_year = day.year - 1900;
+    fields.tm_mon = day.month - 1;
+    fields.tm_mday = day.day;
   }
   fields.tm_hour = time.hour;
   fields.tm_min = time.minute;
@@ -97,7 +100,7 @@ namespace {
 ReportCommand Error(std::string text) {
   ReportCommand command;
   command.kind = ReportCommand::Kind::Error;
-  command.error = "kl709r-pc: " + std::move(text);
+  command.error = std::string(kProgramCommand) + ": " + std::move(text);
   return command;
 }
 

@@ -1,32 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/core/ReportDocument.h"
 
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 
+#include "acquisition/core/LogRecord.h"
 #include "configuration/core/ValueFormat.h"
-#include "platform/BrokenDownTime.h"
 #include "shell/core/AppInfo.h"
 
 namespace kl::report {
-namespace {
-
-// Floor division, so that times before 1970 split into seconds and milliseconds correctly.
-TimeMs FloorDiv(TimeMs a, TimeMs b) {
-  return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
-}
-
-}  // namespace
 
 std::string FormatTime(TimeMs time) {
-  const TimeMs seconds = FloorDiv(time, 1000);
-  const auto millis = static_cast<int>(time - seconds * 1000);
-  std::tm fields{};
-  if (!platform::LocalCalendarTime(static_cast<std::time_t>(seconds), fields)) return "?";
-  char text[64];
-  std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d.%03d", fields.tm_mday,
-                fields.tm_mon + 1, fields.tm_year + 1900, fields.tm_hour, fields.tm_min,
-                fields.tm_sec, millis);
+  const acquisition::LocalTimestamp t = acquisition::LocalTimeAt(
+      std::chrono::system_clock::time_point(std::chrono::milliseconds(time)));
+  char text[96];
+  std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d.%03d", t.day, t.month, t.year,
+                t.hour, t.minute, t.second, t.millisecond);
   return text;
 }
 

@@ -20,6 +20,10 @@ namespace kl::report {
 ReportActions::ReportActions(ReportEnvironment environment, QWidget* parent)
     : QObject(parent), environment_(std::move(environment)), parent_(parent) {}
 
+void ReportActions::setEnvironment(ReportEnvironment environment) {
+  environment_ = std::move(environment);
+}
+
 ReportActions::~ReportActions() {
   if (worker_.joinable()) worker_.join();
 }
@@ -77,6 +81,7 @@ bool ReportActions::prepare(const ReportView& view, const QString& title, Report
   } else {
     in.source.isFile = true;
     in.source.fileName = QFileInfo(view.filePath).fileName().toStdString();
+    job.sourceFile = std::filesystem::path(view.filePath.toStdU16String());
   }
   if (view.thresholds.known)
     in.thresholds = ReportThresholds{view.thresholds.p1, view.thresholds.p2};
@@ -85,14 +90,6 @@ bool ReportActions::prepare(const ReportView& view, const QString& title, Report
   in.decimalSeparator = environment_.decimalSeparator ? environment_.decimalSeparator() : ".";
   chart_ = MakeReportChart(job);
   return true;
-}
-
-// The size of the file read, found on the worker (a stat may wait on a network drive).
-static void FillFileSize(ReportJob& job, const QString& path) {
-  if (!job.input.source.isFile) return;
-  std::error_code error;
-  const auto size = std::filesystem::file_size(std::filesystem::path(path.toStdU16String()), error);
-  job.input.source.fileSize = error ? 0 : size;
 }
 
 bool ReportActions::startReport(const ReportView& view, const QString& title, const QString& path) {
@@ -104,8 +101,7 @@ bool ReportActions::startReport(const ReportView& view, const QString& title, co
   const QString saved = text(kSaved).arg(name);
   const QString failed = text(kSaveError).arg(name);
   emit message(text(kWriting).arg(name));
-  launch([job, chart = chart_.get(), page, path, filePath = view.filePath, saved, failed] {
-    FillFileSize(*job, filePath);
+  launch([job, chart = chart_.get(), page, path, saved, failed] {
     const WriteOutcome outcome = WriteReport(*job, *chart, page, path.toStdString());
     return outcome.written ? saved
                            : failed + QStringLiteral(" (") +
@@ -132,11 +128,10 @@ void ReportActions::print(const ViewSource& view) {
   const ReportView shown = view();
   if (!prepare(shown, *title, *job)) return;
   const QString failed = text(kPrintError);
-  launch([job, chart = chart_.get(), filePath = shown.filePath, failed,
-          device = std::shared_ptr<QPrinter>(std::move(printer))] {
-    FillFileSize(*job, filePath);
-    return PrintReport(*job, *chart, *device) ? QString() : failed;
-  });
+  launch(
+      [job, chart = chart_.get(), failed, device = std::shared_ptr<QPrinter>(std::move(printer))] {
+        return PrintReport(*job, *chart, *device) ? QString() : failed;
+      });
 }
 
 void ReportActions::launch(std::function<QString()> work) {

@@ -54,6 +54,8 @@ class ReportActions : public QObject {
 
   ReportActions(ReportEnvironment environment, QWidget* parent);
   ~ReportActions() override;
+  // What the window knows, once it is built; used by the next report.
+  void setEnvironment(ReportEnvironment environment);
 
   // The dialogs, replaced by tests.
   void setTitleDialog(TextDialog dialog) { titleDialog_ = std::move(dialog); }

@@ -11,6 +11,7 @@
 
 #include "report/ui/ReportJob.h"
 #include "report/ui/ReportPage.h"
+#include "shell/core/AppInfo.h"
 #include "shell/core/DurableFile.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/LanguageFile.h"
@@ -22,15 +23,17 @@ namespace {
 
 // The language file's section: the option's, else the window's choice in config.ini.
 std::string LanguageSection(const ReportOptions& options, const shell::AppPaths& paths) {
-  if (options.language) return *options.language == "pl" ? "Polski" : "English";
+  if (options.language) {
+    return std::string(*options.language == "pl" ? shell::kPolishSection : shell::kEnglishSection);
+  }
   namespace keys = shell::settings;
   const shell::IniFile ini(paths.configFile, paths.startingValues);
-  return ini.readInteger(keys::kSection, keys::kLanguage, keys::kLanguageDefault) == 0 ? "Polski"
-                                                                                       : "English";
+  return std::string(shell::LanguageSectionAt(
+      ini.readInteger(keys::kSection, keys::kLanguage, keys::kLanguageDefault)));
 }
 
 void Fail(const std::string& what) {
-  std::fprintf(stderr, "kl709r-pc: %s\n", what.c_str());
+  std::fprintf(stderr, "%s: %s\n", kProgramCommand, what.c_str());
 }
 
 // The day a file's records without a date belong to: the day it was last changed.
@@ -81,8 +84,7 @@ int RunReportCommand(const ReportOptions& options, const shell::AppPaths& paths)
   job.input.title = options.title ? *options.title : job.texts.text(kDefaultTitle);
   job.input.source.isFile = true;
   job.input.source.fileName = shell::Utf8Path(input.filename());
-  std::error_code error;
-  job.input.source.fileSize = std::filesystem::file_size(input, error);
+  job.sourceFile = input;
   job.input.decimals = read.valueDecimals;
   // The file's own decimal separator, else the locale's.
   const QString point = QLocale::system().decimalPoint();

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <system_error>
 
 #include "configuration/core/ValueFormat.h"
 #include "report/ui/ReportPage.h"
@@ -67,6 +68,11 @@ bool PeriodOf(const trend::HistoryStore& history, double t0, double t1, TimeMs& 
 }
 
 ReportDocument ComposeReport(ReportJob& job) {
+  if (job.input.source.isFile && !job.sourceFile.empty()) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(job.sourceFile, error);
+    job.input.source.fileSize = error ? 0 : size;
+  }
   job.input.statistics =
       ComputeStatistics(*job.history, job.input.from, job.input.to, job.input.thresholds);
   const TextTable& texts = job.texts;

@@ -7,6 +7,7 @@
 
 #include <QPageSize>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,7 +36,10 @@ class TextTable {
 
 struct ReportJob {
   std::shared_ptr<const trend::HistoryStore> history;
-  ReportInput input;     // title, period, source, thresholds, configuration, number format
+  ReportInput input;  // title, period, source, thresholds, configuration, number format
+  // A file's report: the file, whose size the worker finds (a stat may wait on a network
+  // drive, so not on the UI thread).
+  std::filesystem::path sourceFile;
   float hysteresis = 0;  // drawn around the thresholds in the chart
   TextTable texts;
 };
@@ -47,7 +51,7 @@ std::unique_ptr<trend::TrendChart> MakeReportChart(const ReportJob& job);
 // The period a view [t0, t1) reports: its samples' first to last time; false without any.
 bool PeriodOf(const trend::HistoryStore& history, double t0, double t1, TimeMs& from, TimeMs& to);
 
-// Worker side: the statistics and the page's text.
+// Worker side: the source file's size, the statistics and the page's text.
 ReportDocument ComposeReport(ReportJob& job);
 // Worker side: the page as PDF bytes written to `path` (UTF-8).
 WriteOutcome WriteReport(ReportJob& job, const trend::TrendChart& chart, const QPageSize& page,

@@ -13,6 +13,16 @@
 
 namespace kl::shell {
 
+// The language file's sections, each named in its own language, in the order of the window's
+// language list (config.ini keeps the index of the entry chosen).
+inline constexpr std::string_view kPolishSection = "Polski";
+inline constexpr std::string_view kEnglishSection = "English";
+// The section of the window's language list entry `index`: Polish for the first, English for
+// any other (the window shows English then too).
+inline constexpr std::string_view LanguageSectionAt(int index) {
+  return index == 0 ? kPolishSection : kEnglishSection;
+}
+
 // Decodes raw file bytes to UTF-8: returned unchanged when valid UTF-8 (a leading BOM is
 // dropped), otherwise converted from Windows-1250.
 std::string DecodeLanguageFileBytes(std::string_view bytes);

@@ -17,6 +17,7 @@
 #include "acquisition/core/RateTable.h"
 #include "device/protocol/Reports.h"
 #include "shell/core/AppInfo.h"
+#include "shell/core/LanguageFile.h"
 #include "shell/ui/Colours.h"
 #include "shell/ui/ControlFactory.h"
 #include "shell/ui/Pictures.h"
@@ -91,7 +92,8 @@ void TForm1::buildTopStrip() {
   GroupBox2 = MakeGroup(this, "GroupBox2", {400, 0, 169, 41});
   Label7 = MakeLabel(GroupBox2, "Label7", {8, 16, 47, 13}, "Language");
   ComboBoxLanguage = MakeCombo(GroupBox2, "ComboBoxLanguage", {66, 13, 89, 21},
-                               {QStringLiteral("Polski"), QStringLiteral("English")});
+                               {QString::fromLatin1(kl::shell::kPolishSection.data()),
+                                QString::fromLatin1(kl::shell::kEnglishSection.data())});
 
   ListBox1 = new QListWidget(this);
   ListBox1->setObjectName(QStringLiteral("ListBox1"));

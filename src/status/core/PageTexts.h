@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/core/LanguageFile.h"
 #include "shell/core/LanguageTexts.h"
 
 namespace kl::shell {
@@ -25,8 +26,8 @@ struct PageText {
 extern const std::array<PageText, 17> kPageTexts;
 
 // The language file's section names, as the window's language list holds them.
-inline constexpr std::string_view kPolish = "Polski";
-inline constexpr std::string_view kEnglish = "English";
+inline constexpr std::string_view kPolish = shell::kPolishSection;
+inline constexpr std::string_view kEnglish = shell::kEnglishSection;
 
 // The section for a request: the Accept-Language entry with the highest weight that names
 // Polish (pl) or English (en); when none does, fallbackSection.

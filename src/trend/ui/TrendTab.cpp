@@ -369,10 +369,6 @@ bool TrendTab::savePicture(const QString& path) {
   return image.save(path, "PNG");
 }
 
-}  // namespace kl::trend
-
-namespace kl::trend {
-
 void TrendTab::connectReport() {
   connect(Button_TrendReport, &QPushButton::clicked, this,
           [this] { report_->makeReport(reportViewSource()); });
@@ -390,24 +386,25 @@ void TrendTab::connectReport() {
 
 void TrendTab::setReportEnvironment(report::ReportEnvironment environment) {
   if (!environment.translate) environment.translate = context_.translate;
-  auto* actions = new report::ReportActions(std::move(environment), this);
-  delete report_;  // none is running yet: the window sets this up when it builds the tab
-  report_ = actions;
-  connectReport();
+  report_->setEnvironment(std::move(environment));
 }
 
-// The live history is copied (it grows on this thread while the report is made); a file's
-// history never changes, so the report shares it.
+// The range and thresholds as shown when asked; the history as it is when the source is
+// called, once the dialogs are done.
 report::ReportActions::ViewSource TrendTab::reportViewSource() const {
   return [this, span = chart_->visibleSpan(), thresholds = chart_->thresholds()] {
-    report::ReportView view = reportView();
-    std::tie(view.t0, view.t1) = span;
-    view.thresholds = thresholds;
-    return view;
+    return reportViewOf(span, thresholds);
   };
 }
 
 report::ReportView TrendTab::reportView() const {
+  return reportViewOf(chart_->visibleSpan(), chart_->thresholds());
+}
+
+// The live history is copied (it grows on this thread while the report is made); a file's
+// history never changes, so the report shares it.
+report::ReportView TrendTab::reportViewOf(std::pair<double, double> span,
+                                          const Thresholds& thresholds) const {
   report::ReportView view;
   if (showingFile_ && file_) {
     view.history = file_;
@@ -415,8 +412,8 @@ report::ReportView TrendTab::reportView() const {
   } else {
     view.history = std::make_shared<const HistoryStore>(live_);
   }
-  std::tie(view.t0, view.t1) = chart_->visibleSpan();
-  view.thresholds = chart_->thresholds();
+  std::tie(view.t0, view.t1) = span;
+  view.thresholds = thresholds;
   return view;
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "report/ui/ReportActions.h"
 #include "trend/core/HistoryStore.h"
@@ -96,6 +97,8 @@ class TrendTab : public QWidget {
   void openClicked();
   void pictureClicked();
   void connectReport();
+  report::ReportView reportViewOf(std::pair<double, double> span,
+                                  const Thresholds& thresholds) const;
   struct Reader;
   void startReader(const QString& path);
   void progressMade(const std::shared_ptr<Reader>& reader, int step);
