@@ -14,10 +14,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
-#include "acquisition/core/LogRecord.h"
+#include "MillionLineFile.h"
 #include "report/ui/ReportJob.h"
 #include "report/ui/ReportPage.h"
 #include "shell/ui/ControlFactory.h"
@@ -32,7 +31,7 @@ constexpr TimeMs kStart = 1'772'668'800'000;  // 05.03.2026 00:00 UTC
 constexpr std::size_t kDay = 8'640'000;
 
 float ValueAt(std::size_t i) {
-  return 500.0f + 0.001f * static_cast<float>(i % 9973);
+  return kl::bench::MillionLineValue(i);
 }
 
 const HistoryStore& Day() {
@@ -51,20 +50,7 @@ std::string TempPath(const char* name) {
 }
 
 const std::string& MillionLineFile() {
-  static const std::string path = [] {
-    const std::string name = TempPath("kl_bench_report_million.csv");
-    std::ofstream out(name, std::ios::binary);
-    kl::acquisition::LocalTimestamp t{2026, 3, 5, 0, 0, 0, 0};
-    for (int i = 0; i < 1'000'000; ++i) {
-      t.hour = i / 360'000;
-      t.minute = i / 6000 % 60;
-      t.second = i / 100 % 60;
-      t.millisecond = i % 100 * 10;
-      out << kl::acquisition::BuildLogRecord({}, t, i, ValueAt(static_cast<std::size_t>(i)), 3, ",",
-                                             static_cast<std::uint8_t>(i & 3));
-    }
-    return name;
-  }();
+  static const std::string path = kl::bench::WriteMillionLineFile("kl_bench_report_million.csv");
   return path;
 }
 

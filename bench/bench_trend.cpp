@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/core/LogRecord.h"
+#include "MillionLineFile.h"
 #include "device/virtual/IndicatorSimulation.h"
 #include "trend/core/HistoryStore.h"
 #include "trend/core/RecordedFile.h"
@@ -170,21 +170,7 @@ BENCHMARK(BaselineScan)->Apply(Windows);
 
 // A million records with every column, in a file of their own.
 const std::string& MillionLineFile() {
-  static const std::string path = [] {
-    const std::string name =
-        (std::filesystem::temp_directory_path() / "kl_bench_trend_million.csv").string();
-    std::ofstream out(name, std::ios::binary);
-    kl::acquisition::LocalTimestamp t{2026, 3, 5, 0, 0, 0, 0};
-    for (int i = 0; i < 1'000'000; ++i) {
-      t.hour = i / 360'000;
-      t.minute = i / 6000 % 60;
-      t.second = i / 100 % 60;
-      t.millisecond = i % 100 * 10;
-      out << kl::acquisition::BuildLogRecord({}, t, i, 500.0f + 0.001f * (i % 9973), 3, ",",
-                                             static_cast<std::uint8_t>(i & 3));
-    }
-    return name;
-  }();
+  static const std::string path = kl::bench::WriteMillionLineFile("kl_bench_trend_million.csv");
   return path;
 }
 
