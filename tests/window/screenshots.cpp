@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -56,8 +57,12 @@ int main(int argc, char* argv[]) {
   kl::shell::AppPaths paths;
   paths.configFile = (home.path() + "/config.ini").toStdString();
   paths.languageFile = (QStringLiteral(KL_SOURCE_DIR) + "/lang/lang.ini").toStdString();
-  if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("indicators")) {
-    return SaveIndicatorChoice(app, paths, out);
+  const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+  if (mode == QStringLiteral("indicators")) return SaveIndicatorChoice(app, paths, out);
+  if (mode == QStringLiteral("pl")) {  // the same pictures in Polish, to look at
+    QFile config(home.filePath(QStringLiteral("config.ini")));
+    if (!config.open(QIODevice::WriteOnly)) return 1;
+    config.write("[Options]\r\nLanguage=0\r\n");
   }
   auto controller = std::make_unique<kl::hid::VirtualHidController>();
   controller->plug(kl::hid::VirtualHidDevice::Indicator());
