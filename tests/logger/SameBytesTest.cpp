@@ -94,12 +94,12 @@ TEST_P(SameBytesTest, RecorderAndWindowWriteTheSameFile) {
   form.DisplayTimer->stop();  // no close pulse: the bytes do not depend on it
   form.setClockHook(SteppingClock());
   form.Edit_FileName->setText(QString::fromStdString(windowLog));
-  ASSERT_TRUE(WaitUntil([&] { return form.DeviceReady == 0xFF; }));
+  ASSERT_TRUE(WaitUntil([&] { return form.session().link().deviceReady() == 0xFF; }));
   for (const auto& report : script) windowIndicator->injectReport(1, report);
   ASSERT_TRUE(WaitUntil([&] { return form.Scheduler.recordCounter() == records; }));
 
   // The recorder, with the same settings file and the window's decimal separator.
-  settings.decimalSeparator = form.decimalSeparator();
+  settings.decimalSeparator = form.session().decimalSeparator();
   settings.fileName = recorderLog;
   auto recorderIndicator = hid::VirtualHidDevice::Indicator(0);
   auto recorderController = std::make_unique<hid::VirtualHidController>();

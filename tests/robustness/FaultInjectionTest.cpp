@@ -33,11 +33,11 @@ class FaultInjection : public kl::testing::WindowTest {
   void TearDown() override {
     for (const auto& m : messages_) ADD_FAILURE() << "message box: " << m.text.toStdString();
   }
-  bool connected() const { return form_->DeviceReady == 0xFF; }
+  bool connected() const { return form_->session().link().deviceReady() == 0xFF; }
   bool versionShown() const { return form_->USBCOM_Status->text().contains("ver."); }
   void expectNotConnectedShown() const {
-    EXPECT_EQ(form_->DeviceReady, 0);
-    EXPECT_FALSE(form_->LinkActive);
+    EXPECT_EQ(form_->session().link().deviceReady(), 0);
+    EXPECT_FALSE(form_->session().linkActive());
     EXPECT_EQ(form_->USBCOM_Status->text(), kNotConnected);
     EXPECT_EQ(form_->USBCOM_Status->palette().color(QPalette::Base), kRed);
   }
@@ -59,7 +59,7 @@ TEST_F(FaultInjection, UnplugRacingWrites) {
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
     auto indicator = plugIndicator(1000);
-    ASSERT_TRUE(WaitUntil([&] { return connected() && form_->LinkActive; }));
+    ASSERT_TRUE(WaitUntil([&] { return connected() && form_->session().linkActive(); }));
     std::atomic<bool> gone{false};
     std::thread remover([&] {
       std::this_thread::sleep_for(std::chrono::microseconds(200 * (round % 5)));
@@ -111,7 +111,7 @@ TEST_F(FaultInjection, UnopenableIndicatorBetweenGoodConnections) {
     auto refused = VirtualHidDevice::Indicator(1000);
     refused->setOpenable(false);
     plug(refused);
-    ASSERT_TRUE(WaitUntil([&] { return form_->ActiveDevice && !connected(); }));
+    ASSERT_TRUE(WaitUntil([&] { return form_->session().link().activeDevice() && !connected(); }));
     const auto recordsAtRefusal = form_->Scheduler.recordCounter();
     Pump(50);
     expectNotConnectedShown();
@@ -119,7 +119,7 @@ TEST_F(FaultInjection, UnopenableIndicatorBetweenGoodConnections) {
     form_->Button_RefreshClick(nullptr);
     EXPECT_TRUE(written(refused).empty());
     controller_->unplug(refused);
-    ASSERT_TRUE(WaitUntil([&] { return form_->ActiveDevice == nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return form_->session().link().activeDevice() == nullptr; }));
   }
   const auto records = ParseLogFile(path("log.csv").toStdString());
   ASSERT_EQ(std::int64_t(records.size()), form_->Scheduler.recordCounter());
@@ -164,10 +164,10 @@ TEST_F(FaultInjection, ReportsShorterThanTheirLayout) {
   ASSERT_TRUE(WaitUntil([&] { return versionShown(); }));
   Pump(50);
   startRecording("log.csv");
-  form_->LinkActive = false;
+  form_->session().setLinkActive(false);
   const QString status = form_->USBCOM_Status->text();
   const QString p1 = form_->Edit_P1->text();
-  const auto decimals = form_->DecimalPlaces;
+  const auto decimals = form_->session().decimalPlaces();
 
   Bytes config = configReport(indicator);
   config[1] = 0x20;
@@ -180,18 +180,18 @@ TEST_F(FaultInjection, ReportsShorterThanTheirLayout) {
     }
   }
   indicator->injectReport(kl::device::kOutputReportId, MeasurementReport(0x03, 1.0f));
-  ASSERT_TRUE(WaitUntil([&] { return form_->IoStatus == 0x03; }));
+  ASSERT_TRUE(WaitUntil([&] { return form_->session().io() == 0x03; }));
   EXPECT_EQ(form_->USBCOM_Status->text(), status);
   EXPECT_EQ(form_->Edit_P1->text(), p1);
-  EXPECT_EQ(form_->DecimalPlaces, decimals);
+  EXPECT_EQ(form_->session().decimalPlaces(), decimals);
   EXPECT_EQ(form_->Scheduler.recordCounter(), 1);
 
   indicator->injectReport(kl::device::kOutputReportId, config);
   ASSERT_TRUE(WaitUntil([&] {
     return form_->USBCOM_Status->text().endsWith(
-        "ver.0" + QString::fromStdString(form_->decimalSeparator()) + "32");
+        "ver.0" + QString::fromStdString(form_->session().decimalSeparator()) + "32");
   }));
-  EXPECT_EQ(form_->DecimalPlaces, 0);
+  EXPECT_EQ(form_->session().decimalPlaces(), 0);
 }
 
 struct Special {
@@ -225,7 +225,7 @@ TEST_F(FaultInjection, NanAndInfinitiesInEveryMeasurementFloat) {
       kl::device::Measurement m;
       m.sample = {1, 1, 1, 1, 0};
       m.sample.*field.member = special.value;
-      form_->DeviceDataReceived(nullptr, 1, kl::device::EncodeMeasurementReport(m));
+      form_->session().link().dispatch(kl::device::EncodeMeasurementReport(m));
       form_->Checkbox_Display_mVuA->setChecked(field.unscaled);
       form_->DisplayTimerTimer(nullptr);
       EXPECT_EQ(field.shownIn->text(), special.text);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Faults of the log file while the window records at 100 per second: the folder vanishes, the
 // file turns read-only, the disk is full, the file name changes. Measurement reports go
-// straight into DeviceDataReceived with a display tick after every tenth, so that the close
+// straight into the link's dispatch with a display tick after every tenth, so that the close
 // request comes as in a real run. Each record's value is its own number, so a line that was
 // torn, doubled or mixed up with another shows. Recording never stops counting.
 
@@ -21,7 +21,7 @@
 #include <system_error>
 
 #include "RobustnessSupport.h"
-#include "shell/ui/Colours.h"
+#include "widgets/ui/Colours.h"
 #include "window/WindowFixture.h"
 
 namespace kl::robustness {
@@ -42,7 +42,7 @@ class LogFaults : public kl::testing::WindowTest {
       return kl::acquisition::LocalTimestamp{2026,           3,        5, 9, ms / 60000 % 60,
                                              ms / 1000 % 60, ms % 1000};
     });
-    form_->DecimalPlaces = 0;
+    form_->session().setDecimalPlaces(0);
   }
   void TearDown() override {
     EXPECT_EQ(form_->Scheduler.recordCounter(), reports_) << "a record was not counted";
@@ -57,7 +57,7 @@ class LogFaults : public kl::testing::WindowTest {
   void feedUpTo(int last) {
     while (reports_ < last) {
       ++reports_;
-      form_->DeviceDataReceived(nullptr, 1, MeasurementReport(0x01, float(reports_)));
+      form_->session().link().dispatch(MeasurementReport(0x01, float(reports_)));
       if (reports_ % kReportsPerTick == 0) form_->DisplayTimerTimer(nullptr);
     }
   }

@@ -85,14 +85,14 @@ TEST_F(WindowLongRun, AnHourAtOnePerSecond) {
   form_->DisplayTimer->stop();
   int report = 0;
   form_->setClockHook([&report] { return ReportTime(report); });
-  form_->DecimalPlaces = 0;
+  form_->session().setDecimalPlaces(0);
   form_->ComboBox_AcquistionTime->setCurrentIndex(kOnePerSecond);
   form_->Edit_FileName->setText(path("hour.csv"));
   QTest::mouseClick(form_->Checkbox_Acquistion, Qt::LeftButton);
   std::int64_t before = 0;
   for (report = 0; report < kReportsPerHour; ++report) {
     if (report == kReportsPerHour / 10) before = ResidentBytes();  // after warming up
-    form_->DeviceDataReceived(nullptr, 1, MeasurementReport(0x01, float(report)));
+    form_->session().link().dispatch(MeasurementReport(0x01, float(report)));
     if (report % 10 == 9) form_->DisplayTimerTimer(nullptr);
   }
   const std::int64_t growth = ResidentBytes() - before;

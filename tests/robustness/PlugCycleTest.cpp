@@ -137,17 +137,20 @@ TEST_F(WindowPlugCycles, EveryCycleEndsInTheRightState) {
     SCOPED_TRACE(cycle);
     const auto before = form_->Scheduler.recordCounter();
     plug(indicator);
-    ASSERT_TRUE(WaitUntil(
-        [&] { return form_->DeviceReady == 0xFF && form_->Scheduler.recordCounter() > before; }));
-    EXPECT_TRUE(form_->LinkActive);
-    EXPECT_EQ(form_->ActiveDevice, form_->deviceObjects().back().get());
+    ASSERT_TRUE(WaitUntil([&] {
+      return form_->session().link().deviceReady() == 0xFF &&
+             form_->Scheduler.recordCounter() > before;
+    }));
+    EXPECT_TRUE(form_->session().linkActive());
+    EXPECT_EQ(form_->session().link().activeDevice(),
+              form_->session().link().deviceObjects().back().get());
     controller_->unplug(indicator);
-    ASSERT_TRUE(WaitUntil([&] { return form_->DeviceReady == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return form_->session().link().deviceReady() == 0; }));
     const auto atRelease = form_->Scheduler.recordCounter();
     QCoreApplication::processEvents();  // anything still queued for the released device
     ASSERT_EQ(form_->Scheduler.recordCounter(), atRelease);
-    ASSERT_FALSE(form_->LinkActive);
-    ASSERT_EQ(form_->ActiveDevice, nullptr);
+    ASSERT_FALSE(form_->session().linkActive());
+    ASSERT_EQ(form_->session().link().activeDevice(), nullptr);
     ASSERT_EQ(form_->ListBox1->count(), 1);  // the keyboard
     ASSERT_EQ(form_->USBCOM_Status->text(), "Brak polaczenia");
   }

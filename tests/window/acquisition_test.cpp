@@ -17,9 +17,9 @@
 #include "WindowFixture.h"
 #include "device/protocol/Reports.h"
 #include "shell/core/LanguageTexts.h"
-#include "shell/ui/Colours.h"
 #include "trend/core/TrendSample.h"
 #include "trend/ui/TrendTab.h"
+#include "widgets/ui/Colours.h"
 
 namespace kl::testing {
 namespace {
@@ -36,14 +36,14 @@ class AcquisitionTest : public WindowTest {
     kl::device::Measurement m;
     m.io = io;
     m.sample.Value = value;
-    form_->DeviceDataReceived(nullptr, 1, kl::device::EncodeMeasurementReport(m));
+    form_->session().link().dispatch(kl::device::EncodeMeasurementReport(m));
   }
   void clickRecording() { QTest::mouseClick(form_->Checkbox_Acquistion, Qt::LeftButton); }
 };
 
 TEST_F(AcquisitionTest, RecordsEveryReportAtTheFastestRate) {
   clickRecording();
-  form_->DecimalPlaces = 0;
+  form_->session().setDecimalPlaces(0);
   measurement(0x01, 7);
   measurement(0x02, 8);
   EXPECT_TRUE(form_->LED_data_save->isActive());
@@ -57,7 +57,7 @@ TEST_F(AcquisitionTest, NoColumnsTicked) {
                          form_->Checkbox_SaveDataCnt, form_->Checkbox_SaveOutput})
     box->setChecked(false);
   clickRecording();
-  form_->DecimalPlaces = 0;
+  form_->session().setDecimalPlaces(0);
   measurement(0, 7);
   EXPECT_EQ(readFile("log.csv"), "7;\r\n");
 }
@@ -206,7 +206,7 @@ TEST_F(AcquisitionTest, ChoosingTheLogFileAppliesTheExtensionRuleAndStoresTheNam
 TEST_F(AcquisitionTest, TrendMarksFollowTheRecordsWritten) {
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   form_->Recording.continueNumbering(kMax - 1);
-  form_->DecimalPlaces = 0;
+  form_->session().setDecimalPlaces(0);
   clickRecording();
   for (float value : {1, 2, 3}) measurement(0, value);
   clickRecording();  // off
@@ -225,13 +225,14 @@ TEST_F(AcquisitionTest, DemoIndicatorRecordsEveryReportWithoutGaps) {
   auto indicator = plugIndicator(100);
   // Connected, with the configuration shown: from now on only measurements arrive.
   ASSERT_TRUE(WaitUntil([&] {
-    return form_->LinkActive && form_->USBCOM_Status->text().contains(kl::shell::kVersionPrefix);
+    return form_->session().linkActive() &&
+           form_->USBCOM_Status->text().contains(kl::shell::kVersionPrefix);
   }));
   ASSERT_EQ(form_->ComboBox_AcquistionTime->currentIndex(), 0);
   clickRecording();
-  const std::uint64_t handledBefore = form_->reportsHandled();
+  const std::uint64_t handledBefore = form_->session().reportsHandled();
   ASSERT_TRUE(WaitUntil([&] { return form_->Scheduler.recordCounter() >= 200; }, 60000));
-  const std::uint64_t handledWhileRecording = form_->reportsHandled() - handledBefore;
+  const std::uint64_t handledWhileRecording = form_->session().reportsHandled() - handledBefore;
   clickRecording();
   const QList<QByteArray> lines = readFile("log.csv").split('\n');
   EXPECT_EQ(std::uint64_t(lines.size() - 1), handledWhileRecording);

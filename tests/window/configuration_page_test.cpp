@@ -19,7 +19,7 @@ class ConfigurationPageTest : public WindowTest {
   void SetUp() override {
     indicator_ = plugIndicator();
     start();
-    ASSERT_TRUE(WaitUntil([&] { return form_->DeviceReady == 0xFF; }));
+    ASSERT_TRUE(WaitUntil([&] { return form_->session().link().deviceReady() == 0xFF; }));
     ASSERT_TRUE(settle(indicator_));
     indicator_->clearWrittenReports();
   }
@@ -28,7 +28,7 @@ class ConfigurationPageTest : public WindowTest {
     return indicator_->model().config();
   }
   void show(const DeviceConfig& config) {
-    form_->DeviceDataReceived(nullptr, 1, kl::device::EncodeConfigReport(config));
+    form_->session().link().dispatch(kl::device::EncodeConfigReport(config));
   }
   // The frame bytes of the only output report written since the last check.
   Bytes sentFrame(std::size_t length) {
@@ -44,7 +44,7 @@ class ConfigurationPageTest : public WindowTest {
     QTest::mouseClick(button, Qt::LeftButton);
   }
   QColor colour(QLineEdit* field) const { return field->palette().color(QPalette::Base); }
-  QString sep() const { return QString::fromStdString(form_->decimalSeparator()); }
+  QString sep() const { return QString::fromStdString(form_->session().decimalSeparator()); }
   QString dec(QString text) const { return text.replace('.', sep()); }
 
   std::shared_ptr<kl::hid::VirtualHidDevice> indicator_;
@@ -69,7 +69,7 @@ TEST_F(ConfigurationPageTest, ConfigurationReportFillsThePage) {
   EXPECT_EQ(form_->ComboBoxModbusAddress->currentText(), "99");
   EXPECT_EQ(form_->ComboBoxBaudrate->currentText(), "115200");
   EXPECT_EQ(form_->ComboBox_Decp->currentIndex(), 2);
-  EXPECT_EQ(form_->DecimalPlaces, 2);
+  EXPECT_EQ(form_->session().decimalPlaces(), 2);
   EXPECT_EQ(form_->ComboBoxFilter->currentText(), "99");
   EXPECT_EQ(form_->ComboBoxPKMode->currentIndex(), 1);
   EXPECT_FALSE(form_->Checkbox_0_10V->isChecked());
@@ -97,7 +97,7 @@ TEST_F(ConfigurationPageTest, OutOfRangeBytesLeaveTheirControlAsItWas) {
   EXPECT_EQ(form_->ComboBoxModbusAddress->currentText(), "17");
   EXPECT_EQ(form_->ComboBoxBaudrate->currentIndex(), 2);
   EXPECT_EQ(form_->ComboBox_Decp->currentIndex(), 1);
-  EXPECT_EQ(form_->DecimalPlaces, 1);  // the list's index, not the report's 7
+  EXPECT_EQ(form_->session().decimalPlaces(), 1);  // the list's index, not the report's 7
   EXPECT_EQ(form_->Edit_P1->text(), dec("2.3"));
   EXPECT_EQ(form_->ComboBoxFilter->currentText(), "7");
   // Signed bytes 0x80..0xFF fail every range test.
@@ -147,7 +147,7 @@ TEST_F(ConfigurationPageTest, EachSaveSendsItsFrameAndThePageShowsWhatTheIndicat
   ASSERT_TRUE(WaitUntil(
       [&] { return form_->StatusBar->panelText(0) == "Konfiguracja pomiarow zapisana"; }));
   ASSERT_TRUE(settle(indicator_));
-  EXPECT_EQ(form_->DecimalPlaces, 2);
+  EXPECT_EQ(form_->session().decimalPlaces(), 2);
   EXPECT_EQ(form_->Edit_PHI->text(), dec("100.00"));
 
   // RS485.
@@ -243,9 +243,9 @@ TEST_F(ConfigurationPageTest, FactoryResetOnlyAfterConfirmation) {
       WaitUntil([&] { return form_->StatusBar->panelText(0) == "Dane fabryczne przywrocone"; }));
   ASSERT_TRUE(settle(indicator_));
   const DeviceConfig factory = kl::device::VirtualIndicatorModel::FactorySettings();
-  EXPECT_EQ(form_->Edit_P1->text(),
-            QString::fromStdString(kl::configuration::FormatValue(
-                factory.P1, std::uint8_t(factory.DecimalPlaces), form_->decimalSeparator())));
+  EXPECT_EQ(form_->Edit_P1->text(), QString::fromStdString(kl::configuration::FormatValue(
+                                        factory.P1, std::uint8_t(factory.DecimalPlaces),
+                                        form_->session().decimalSeparator())));
 }
 
 TEST_F(ConfigurationPageTest, MinMaxResetIsSentAtOnce) {

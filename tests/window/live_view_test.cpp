@@ -20,7 +20,7 @@ class LiveViewTest : public WindowTest {
   }
   QColor background(QLabel* l) const { return l->palette().color(QPalette::Window); }
   QString dec(QString text) const {
-    return text.replace('.', QString::fromStdString(form_->decimalSeparator()));
+    return text.replace('.', QString::fromStdString(form_->session().decimalSeparator()));
   }
 };
 
@@ -35,14 +35,14 @@ TEST_F(LiveViewTest, BeforeTheFirstReportEverythingShowsZero) {
 }
 
 TEST_F(LiveViewTest, RelaysAndInputsFollowTheStatusBits) {
-  form_->IoStatus = 0xFF;  // bits 4..7 change nothing
+  form_->session().setMeasurement({0xFF, {}});  // bits 4..7 change nothing
   tick();
   EXPECT_EQ(form_->Label_PK1->text(), "PK1 ON");
   EXPECT_EQ(form_->Label_PK2->text(), "PK2 ON");
   EXPECT_EQ(background(form_->Label_PK1), QColor(154, 205, 50));
   EXPECT_TRUE(form_->DIN1->isActive());
   EXPECT_TRUE(form_->DIN2->isActive());
-  form_->IoStatus = 0x06;
+  form_->session().setMeasurement({0x06, {}});
   tick();
   EXPECT_EQ(form_->Label_PK1->text(), "PK1 OFF");
   EXPECT_EQ(background(form_->Label_PK1), QColor(253, 124, 102));
@@ -52,16 +52,18 @@ TEST_F(LiveViewTest, RelaysAndInputsFollowTheStatusBits) {
 }
 
 TEST_F(LiveViewTest, ReadoutsScaledOrUnscaledAndTheBarLimited) {
-  form_->LiveSample = {12.5f, -1.0f, 1234567.0f, 4.25f, 4294967295u};
-  form_->DecimalPlaces = 2;
+  kl::device::LiveSample sample{12.5f, -1.0f, 1234567.0f, 4.25f, 4294967295u};
+  form_->session().setMeasurement({0, sample});
+  form_->session().setDecimalPlaces(2);
   tick();
   EXPECT_EQ(form_->LED_display->text(), dec("12.50"));
   EXPECT_EQ(form_->MinVal->text(), dec("-1.00"));
   EXPECT_EQ(form_->MaxVal->text(), dec("1.23457E6"));
   EXPECT_EQ(form_->ProgressBarVal->value(), 15530);
   form_->Checkbox_Display_mVuA->setChecked(true);
-  form_->LiveSample.BarPosition = 15529;
-  form_->LiveSample.Value = std::numeric_limits<float>::infinity();
+  sample.BarPosition = 15529;
+  sample.Value = std::numeric_limits<float>::infinity();
+  form_->session().setMeasurement({0, sample});
   tick();
   EXPECT_EQ(form_->LED_display->text(), dec("4.25"));
   EXPECT_EQ(form_->MinVal->text(), dec("-1.00"));
@@ -95,10 +97,10 @@ TEST_F(LiveViewTest, RecordLampFlashesAtSlowRatesOnly) {
 
 TEST_F(LiveViewTest, AcquisitionLampGoesOffWhileTheLinkIsDown) {
   form_->LED_acq_active->setActive(true);
-  form_->LinkActive = true;
+  form_->session().setLinkActive(true);
   tick();
   EXPECT_TRUE(form_->LED_acq_active->isActive());
-  form_->LinkActive = false;
+  form_->session().setLinkActive(false);
   tick();
   EXPECT_FALSE(form_->LED_acq_active->isActive());
 }

@@ -107,7 +107,7 @@ TEST_F(ProfileTest, SavedFactoryResetLoadedWrittenAndVerified) {
   EXPECT_EQ(rowText(dialog, P::P1, 0), "P1");
   EXPECT_EQ(rowText(dialog, P::P1, 1), "60");
   EXPECT_EQ(rowText(dialog, P::P1, 2),
-            "0" + QString::fromStdString(form_->decimalSeparator()) + "1");
+            "0" + QString::fromStdString(form_->session().decimalSeparator()) + "1");
   EXPECT_EQ(rowText(dialog, P::Baud, 2), "115200");
   EXPECT_EQ(rowBrush(dialog, P::P1, 0).color(), ProfileDialog::DifferenceColour());
   EXPECT_TRUE(dialog->resultLabel()->text().startsWith("Rozne parametry: P1, P2, P3H"));

@@ -13,9 +13,9 @@
 #include <QTimer>
 
 #include "device/virtual/VirtualHid.h"
-#include "shell/ui/ControlFactory.h"
 #include "shell/ui/TForm1.h"
 #include "trend/ui/TrendTab.h"
+#include "widgets/ui/ControlFactory.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);

@@ -37,7 +37,7 @@ TEST_F(StartupTest, FirstStartWithoutFilesShowsDefaults) {
   EXPECT_FALSE(form_->Checkbox_Acquistion->isChecked());
   EXPECT_EQ(form_->Edit_FileName->text(), "data.csv");
   EXPECT_TRUE(form_->ComboBox_AcquistionTime->isEnabled());
-  EXPECT_EQ(form_->DecimalPlaces, 3);
+  EXPECT_EQ(form_->session().decimalPlaces(), 3);
   EXPECT_EQ(form_->ComboBoxFilter->count(), 100);
   EXPECT_EQ(form_->ComboBoxFilter->itemText(99), "99");
   EXPECT_EQ(form_->ComboBoxModbusAddress->count(), 99);
@@ -53,8 +53,8 @@ TEST_F(StartupTest, NoIndicatorMeansNotConnectedAfterTheFirstScan) {
   ASSERT_TRUE(WaitUntil([&] { return !form_->StatusBar->panelText(1).isEmpty(); }));
   EXPECT_EQ(form_->USBCOM_Status->text(), "Brak polaczenia");
   EXPECT_EQ(form_->StatusBar->panelText(1), QString::fromUtf8("Rozłączony"));
-  EXPECT_FALSE(form_->LinkActive);
-  EXPECT_EQ(form_->DeviceReady, 0);
+  EXPECT_FALSE(form_->session().linkActive());
+  EXPECT_EQ(form_->session().link().deviceReady(), 0);
 }
 
 TEST_F(StartupTest, MemoHoldsExactlyNineLines) {

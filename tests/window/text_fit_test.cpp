@@ -16,7 +16,7 @@
 #include <QTabBar>
 
 #include "WindowFixture.h"
-#include "shell/ui/ControlFactory.h"
+#include "widgets/ui/ControlFactory.h"
 
 namespace kl::testing {
 namespace {

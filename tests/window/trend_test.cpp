@@ -91,7 +91,7 @@ TEST_F(TrendTest, ALinkDownLeavesABreakInTheHistory) {
   start();
   ASSERT_TRUE(WaitUntil([&] { return tab()->liveHistory().size() >= 5; }));
   controller_->unplug(indicator);
-  ASSERT_TRUE(WaitUntil([&] { return form_->DeviceReady == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return form_->session().link().deviceReady() == 0; }));
   const std::uint64_t before = tab()->liveHistory().size();
   plug(kl::hid::VirtualHidDevice::Indicator(100));
   ASSERT_TRUE(WaitUntil([&] { return tab()->liveHistory().size() > before; }));

@@ -10,20 +10,19 @@
 #include "acquisition/core/AcquisitionScheduler.h"
 #include "acquisition/core/LogFileName.h"
 #include "acquisition/core/LogRecord.h"
-#include "device/hid/ReportChannel.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/LanguageTexts.h"
 #include "shell/core/SettingsKeys.h"
-#include "shell/ui/Colours.h"
-#include "shell/ui/ControlFactory.h"
 #include "shell/ui/TForm1.h"
-#include "shell/ui/Widgets.h"
+#include "widgets/ui/Colours.h"
+#include "widgets/ui/ControlFactory.h"
+#include "widgets/ui/Widgets.h"
 
 using namespace kl::acquisition;
 
 bool TForm1::AcquisitionTick() {
   const SchedulerInput in{Checkbox_Acquistion->isChecked(), ComboBox_AcquistionTime->currentIndex(),
-                          Checkbox_DIN1->isChecked(), IoStatus};
+                          Checkbox_DIN1->isChecked(), session_->io()};
   const bool due = Recording.isRecordDue(in);
   if (due) {
     BuildLogRecord();
@@ -31,7 +30,7 @@ bool TForm1::AcquisitionTick() {
     // would otherwise stay lit) and shows on the file name instead.
     LED_data_save->setActive(AppendToLogFile(Edit_FileName->text(), LogRecord));
   }
-  LED_acq_active->setActive(Checkbox_Acquistion->isChecked() && LinkActive);
+  LED_acq_active->setActive(Checkbox_Acquistion->isChecked() && session_->linkActive());
   return due;
 }
 
@@ -50,8 +49,9 @@ void TForm1::Checkbox_AcquistionClick(QObject*) {
 void TForm1::BuildLogRecord() {
   const RecordColumns columns{Checkbox_SaveDate->isChecked(), Checkbox_SaveTime->isChecked(),
                               Checkbox_SaveDataCnt->isChecked(), Checkbox_SaveOutput->isChecked()};
-  LogRecord = Recording.buildRecord({columns, LiveSample.Value, DecimalPlaces, decimalSeparator(),
-                                     IoStatus, kl::hid::CurrentReportInfo().receivedAt});
+  const kl::session::Session& session = *session_;
+  LogRecord = Recording.buildRecord({columns, session.sample().Value, session.decimalPlaces(),
+                                     session.decimalSeparator(), session.io(), session.readAt()});
   recordTime_ = Recording.lastRecordTime();
 }
 

@@ -10,8 +10,8 @@
 #include "configuration/core/ParameterParse.h"
 #include "device/protocol/Reports.h"
 #include "shell/core/LanguageTexts.h"
-#include "shell/ui/Colours.h"
 #include "shell/ui/TForm1.h"
+#include "widgets/ui/Colours.h"
 
 using namespace kl::device;
 
@@ -40,7 +40,6 @@ void TForm1::ShowConfiguration(const DeviceConfig& config) {
   SelectValue(ComboBoxModbusAddress, config.ModbusAddress, kFirstModbusAddress);
   SelectValue(ComboBoxBaudrate, config.BaudRateIndex);
   SelectValue(ComboBox_Decp, config.DecimalPlaces);
-  DecimalPlaces = static_cast<std::uint8_t>(ComboBox_Decp->currentIndex());
   SelectValue(ComboBoxFilter, config.Filter);
   SelectValue(ComboBoxPKMode, config.PkMode);
   Checkbox_0_10V->setChecked(!config.InputMode);
@@ -56,8 +55,8 @@ void TForm1::ShowConfiguration(const DeviceConfig& config) {
 
 bool TForm1::ReadParameter(QLineEdit* field, float& value) {
   setFieldColour(field, palette().color(QPalette::Base));
-  const std::optional<float> parsed =
-      kl::configuration::ParseParameterText(field->text().toStdString(), decimalSeparator());
+  const std::optional<float> parsed = kl::configuration::ParseParameterText(
+      field->text().toStdString(), session_->decimalSeparator());
   if (!parsed) {
     setFieldColour(field, kl::ui::kColourOffRed);
     using kl::shell::kMessageBoxBadParam;

@@ -13,9 +13,9 @@
 
 #include "configuration/ui/ProfileDialog.h"
 #include "shell/core/LanguageTexts.h"
-#include "shell/ui/ControlFactory.h"
 #include "shell/ui/TForm1.h"
-#include "shell/ui/Widgets.h"
+#include "widgets/ui/ControlFactory.h"
+#include "widgets/ui/Widgets.h"
 
 using kl::profile::Group;
 using kl::profile::ProfileWriter;
@@ -81,13 +81,14 @@ QString TForm1::chooseProfileFile(bool forSaving) {
 void TForm1::Action_ProfileSaveClick(QObject*) {
   using namespace kl::shell;
   const QString title = Translate(kMessageBoxProfile.key, kMessageBoxProfile.fallback);
-  if (!lastConfig_) {
+  const std::optional<kl::device::DeviceConfig>& lastConfig = session_->configuration();
+  if (!lastConfig) {
     showMessageBox(QMessageBox::Warning, title,
                    Translate(kMessageBoxProfileNoConfig.key, kMessageBoxProfileNoConfig.fallback),
                    QMessageBox::Ok, QMessageBox::Ok);
     return;
   }
-  const kl::device::DeviceConfig config = *lastConfig_;  // what the indicator holds, not the fields
+  const kl::device::DeviceConfig config = *lastConfig;  // what the indicator holds, not the fields
   const QString name = chooseProfileFile(true);
   if (name.isEmpty()) return;
   const std::string text = kl::profile::ProfileText(kl::profile::ValuesOf(config),
@@ -118,7 +119,8 @@ void TForm1::Action_ProfileLoadClick(QObject*) {
                    QMessageBox::Ok, QMessageBox::Ok);
     return;
   }
-  if (!lastConfig_) {
+  const std::optional<kl::device::DeviceConfig>& lastConfig = session_->configuration();
+  if (!lastConfig) {
     showMessageBox(QMessageBox::Warning, title,
                    Translate(kMessageBoxProfileNoConfig.key, kMessageBoxProfileNoConfig.fallback),
                    QMessageBox::Ok, QMessageBox::Ok);
@@ -128,8 +130,8 @@ void TForm1::Action_ProfileLoadClick(QObject*) {
   if (profileDialog_) profileDialog_->deleteLater();
   loadedProfile_ = std::move(reading);
   profileDialog_ =
-      new kl::ui::ProfileDialog(translate, *loadedProfile_, kl::profile::ValuesOf(*lastConfig_),
-                                QString::fromStdString(decimalSeparator_), this);
+      new kl::ui::ProfileDialog(translate, *loadedProfile_, kl::profile::ValuesOf(*lastConfig),
+                                QString::fromStdString(session_->decimalSeparator()), this);
   profileDialog_->setAttribute(Qt::WA_DeleteOnClose);
   connect(profileDialog_, &kl::ui::ProfileDialog::writeRequested, this,
           [this] { guarded([this] { startProfileWrite(); }); });
@@ -138,14 +140,15 @@ void TForm1::Action_ProfileLoadClick(QObject*) {
 
 void TForm1::startProfileWrite() {
   if (!profileDialog_ || !loadedProfile_ || !loadedProfile_->writable()) return;
-  if (DeviceReady != 0xFF || !lastConfig_) {
+  const std::optional<kl::device::DeviceConfig>& lastConfig = session_->configuration();
+  if (!session_->isConnected() || !lastConfig) {
     profileDialog_->setResultText(
         Translate(kl::shell::kProfileNotConnected.key, kl::shell::kProfileNotConnected.fallback));
     return;
   }
   // The window asks for the configuration after every acknowledgement itself.
   profileWriter_ =
-      std::make_unique<ProfileWriter>(*lastConfig_, loadedProfile_->profile->values, true);
+      std::make_unique<ProfileWriter>(*lastConfig, loadedProfile_->profile->values, true);
   profileDialog_->setWriting(true);
   profileWriter_->start(std::chrono::steady_clock::now());
   sendProfileFrames();
@@ -221,6 +224,8 @@ void TForm1::finishProfileWrite() {
   }
   if (!profileDialog_) return;
   profileDialog_->setWriting(false);
-  if (lastConfig_) profileDialog_->setIndicatorValues(kl::profile::ValuesOf(*lastConfig_));
+  if (const auto& lastConfig = session_->configuration()) {
+    profileDialog_->setIndicatorValues(kl::profile::ValuesOf(*lastConfig));
+  }
   profileDialog_->setResultText(text);
 }

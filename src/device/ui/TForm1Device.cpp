@@ -18,10 +18,10 @@
 #include "device/protocol/Commands.h"
 #include "device/protocol/Reports.h"
 #include "shell/core/LanguageTexts.h"
-#include "shell/ui/Colours.h"
 #include "shell/ui/TForm1.h"
-#include "shell/ui/Widgets.h"
 #include "trend/ui/TrendTab.h"
+#include "widgets/ui/Colours.h"
+#include "widgets/ui/Widgets.h"
 
 using namespace kl::device;
 using namespace kl::shell;
@@ -39,10 +39,6 @@ void TForm1::showNotConnected() {
   TabSheet_Trend->linkDown();
 }
 
-void TForm1::reportsLost(const kl::hid::DeliveredReportInfo& info) {
-  guarded([&] { noteLostReports(info); });
-}
-
 void TForm1::noteLostReports(const kl::hid::DeliveredReportInfo& info) {
   const auto ago = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - info.firstLostReadTime);
@@ -53,7 +49,7 @@ void TForm1::noteLostReports(const kl::hid::DeliveredReportInfo& info) {
                "in time); %llu lost since the indicator was connected\n",
                static_cast<unsigned long long>(info.lostBefore),
                lastLossAt_.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8().constData(),
-               static_cast<unsigned long long>(Link.lostReports()));
+               static_cast<unsigned long long>(session_->link().lostReports()));
   std::fflush(stderr);
   showLostReports();
 }
@@ -65,37 +61,50 @@ void TForm1::showLostReports() {
     cursor.removeSelectedText();
     lossLineShown_ = false;
   }
-  if (Link.lostReports() == 0) return;
+  const std::uint64_t lost = session_->link().lostReports();
+  if (lost == 0) return;
   Memo_Info->appendPlainText(Translate(kInfoLostReports.key, kInfoLostReports.fallback)
-                                 .arg(Link.lostReports())
+                                 .arg(lost)
                                  .arg(lastLossAt_.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
   lossLineShown_ = true;
 }
 
-void TForm1::JvHidDeviceController1DeviceChange(QObject*) {
-  profileDeviceGone();  // a profile being written stops here
-  lastConfig_.reset();
-  ListBox1->clear();
-  Link.onDeviceChange();  // lists, opens and subscribes through the observer calls below
-  showLostReports();      // the count starts afresh with every device change
+void TForm1::connectSession() {
+  kl::session::Session* session = session_.get();
+  connect(session, &kl::session::Session::deviceChanging, this, [this] {
+    profileDeviceGone();  // a profile being written stops here
+    ListBox1->clear();
+  });
+  connect(session, &kl::session::Session::deviceChanged, this,
+          [this] { showLostReports(); });  // the count starts afresh with every device change
+  connect(session, &kl::session::Session::deviceAdded, this, &TForm1::deviceListed);
+  connect(session, &kl::session::Session::connectionChanged, this, &TForm1::connectionChanged);
+  connect(session, &kl::session::Session::configurationChanged, this,
+          &TForm1::configurationReceived);
+  connect(session, &kl::session::Session::measurementChanged, this, &TForm1::measurementReceived);
+  connect(session, &kl::session::Session::acknowledged, this, &TForm1::acknowledgementReceived);
+  connect(session, &kl::session::Session::reportsDropped, this,
+          [this](const kl::hid::DeliveredReportInfo& info) {
+            guarded([&] { noteLostReports(info); });
+          });
+  connect(session, &kl::session::Session::reportHandled, this, &TForm1::profileReportReceived);
 }
 
-void TForm1::deviceListed(const std::string& entryText) {
-  ListBox1->addItem(QString::fromStdString(entryText));
+void TForm1::deviceListed(const QString& entryText) {
+  ListBox1->addItem(entryText);
   showConnectionPanel(kStatusBarDisconnect);
 }
 
-void TForm1::connected() {
-  showConnected();
-}
-
-void TForm1::notConnected() {
-  showNotConnected();
-  LinkActive = false;
+void TForm1::connectionChanged(bool connected) {
+  if (connected) {
+    showConnected();
+  } else {
+    showNotConnected();
+  }
 }
 
 void TForm1::SendCommand(const std::uint8_t* frame, std::size_t length) {
-  Link.sendCommand(frame, length);
+  session_->sendCommand(frame, length);
 }
 
 void TForm1::Button_RefreshClick(QObject*) {
@@ -103,25 +112,16 @@ void TForm1::Button_RefreshClick(QObject*) {
   SendCommand(CommandFrame.data(), length);
 }
 
-void TForm1::DeviceDataReceived(kl::hid::HidDevice*, std::uint8_t,
-                                std::span<const std::uint8_t> report) {
-  Link.dispatch(report);
-}
-
 void TForm1::configurationReceived(const DeviceConfig& config) {
   USBCOM_Status->setText(connectedTextWithVersion(config.Version));
-  FirmwareVersion = kl::configuration::FirmwareVersionValue(config.Version);
-  lastConfig_ = config;
   ShowConfiguration(config);
   TabSheet_Trend->setThresholds({true, config.P1, config.P2, config.P3H});
 }
 
-void TForm1::measurementReceived(const Measurement& m) {
-  IoStatus = m.io;
-  LiveSample = m.sample;
-  LinkActive = true;
+void TForm1::measurementReceived() {
   const bool recorded = AcquisitionTick();
-  TabSheet_Trend->addMeasurement(LiveSample.Value, LiveSample.RawValue, IoStatus, recorded);
+  const kl::device::LiveSample& sample = session_->sample();
+  TabSheet_Trend->addMeasurement(sample.Value, sample.RawValue, session_->io(), recorded);
 }
 
 void TForm1::acknowledgementReceived(const AckResponse& response) {

@@ -9,9 +9,9 @@
 
 #include "acquisition/core/RateTable.h"
 #include "device/protocol/Reports.h"
-#include "shell/ui/Colours.h"
 #include "shell/ui/TForm1.h"
-#include "shell/ui/Widgets.h"
+#include "widgets/ui/Colours.h"
+#include "widgets/ui/Widgets.h"
 
 namespace {
 
@@ -27,18 +27,20 @@ void ShowRelay(QLabel* label, bool on, const char* onText, const char* offText) 
 void TForm1::DisplayTimerTimer(QObject*) {
   using namespace kl::device;
   if (DisplayClocks.tickClosePulse()) Recording.requestClose();
-  ShowRelay(Label_PK1, IoStatus & kIoRelay1, "PK1 ON", "PK1 OFF");
-  ShowRelay(Label_PK2, IoStatus & kIoRelay2, "PK2 ON", "PK2 OFF");
-  DIN1->setActive(IoStatus & kIoDin1);
-  DIN2->setActive(IoStatus & kIoDin2);
+  const IoStatus io = session_->io();
+  const LiveSample& sample = session_->sample();
+  ShowRelay(Label_PK1, io & kIoRelay1, "PK1 ON", "PK1 OFF");
+  ShowRelay(Label_PK2, io & kIoRelay2, "PK2 ON", "PK2 OFF");
+  DIN1->setActive(io & kIoDin1);
+  DIN2->setActive(io & kIoDin2);
   LED_display->setText(
-      formatValue(Checkbox_Display_mVuA->isChecked() ? LiveSample.RawValue : LiveSample.Value));
-  MinVal->setText(formatValue(LiveSample.Minimum));
-  MaxVal->setText(formatValue(LiveSample.Maximum));
-  ProgressBarVal->setValue(int(kl::liveview::ClampBarPosition(LiveSample.BarPosition)));
+      formatValue(Checkbox_Display_mVuA->isChecked() ? sample.RawValue : sample.Value));
+  MinVal->setText(formatValue(sample.Minimum));
+  MaxVal->setText(formatValue(sample.Maximum));
+  ProgressBarVal->setValue(int(kl::liveview::ClampBarPosition(sample.BarPosition)));
   const bool slowRate = kl::acquisition::IsSlowRate(ComboBox_AcquistionTime->currentIndex());
   if (DisplayClocks.tickSaveLamp(LED_data_save->isActive(), slowRate, Checkbox_DIN1->isChecked())) {
     LED_data_save->setActive(false);
   }
-  if (!LinkActive) LED_acq_active->setActive(false);
+  if (!session_->linkActive()) LED_acq_active->setActive(false);
 }

@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "configuration/core/ValueFormat.h"
 #include "shell/core/AppInfo.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/SettingsKeys.h"
@@ -24,18 +23,14 @@ namespace keys = kl::shell::settings;
 
 TForm1::TForm1(kl::shell::AppPaths paths, std::unique_ptr<kl::hid::HidController> controller,
                QWidget* parent)
-    : QWidget(parent), Link(std::move(controller), *this), paths_(std::move(paths)) {
-  Link.setReportSink([this](kl::hid::HidDevice* device, std::uint8_t reportId,
-                            std::span<const std::uint8_t> report) {
-    guarded([&] {
-      DeviceDataReceived(device, reportId, report);
-      profileReportReceived(report);  // after the handling above, which may ask for the config
-    });
-    ++reportsHandled_;
-  });
+    : QWidget(parent),
+      session_(std::make_unique<kl::session::Session>(std::move(controller))),
+      paths_(std::move(paths)) {
+  session_->setGuard([this](const std::function<void()>& handler) { guarded(handler); });
   readDecimalSeparator();
   buildWindow();
   connectHandlers();
+  connectSession();
   DisplayTimer->start();
   guarded([this] { FormCreate(this); });
 }
@@ -43,7 +38,7 @@ TForm1::TForm1(kl::shell::AppPaths paths, std::unique_ptr<kl::hid::HidController
 TForm1::~TForm1() {
   DisplayTimer->stop();
   // Release every device while the window is whole: their readers stop here.
-  Link.releaseDevices();
+  session_->releaseDevices();
 }
 
 void TForm1::connectHandlers() {
@@ -73,12 +68,6 @@ void TForm1::connectHandlers() {
           [this] { guarded([this] { ComboBoxLanguageChange(ComboBoxLanguage); }); });
   connect(DisplayTimer, &QTimer::timeout, this,
           [this] { guarded([this] { DisplayTimerTimer(DisplayTimer); }); });
-  if (kl::hid::HidController* controller = Link.controller()) {
-    controller->setParent(nullptr);
-    connect(controller, &kl::hid::HidController::deviceChange, this, [this, controller] {
-      guarded([&] { JvHidDeviceController1DeviceChange(controller); });
-    });
-  }
 }
 
 void TForm1::FormCreate(QObject*) {
@@ -98,8 +87,8 @@ void TForm1::FormCreate(QObject*) {
   languageFile_ = std::make_unique<kl::shell::LanguageFile>(paths_.languageFile);
   ApplyLanguage();
   // 8.-10.
-  DecimalPlaces = 3;
-  LinkActive = true;
+  session_->setDecimalPlaces(kl::session::kStartDecimalPlaces);
+  session_->setLinkActive(true);
   if (Checkbox_DIN1->isChecked()) ComboBox_AcquistionTime->setEnabled(false);
   // 11. The Info text.
   const QString blank = QStringLiteral(" ");
@@ -167,12 +156,11 @@ void TForm1::changeEvent(QEvent* event) {
 
 void TForm1::readDecimalSeparator() {
   const QString point = QLocale::system().decimalPoint();
-  decimalSeparator_ = point.isEmpty() ? std::string(".") : point.toStdString();
+  session_->setDecimalSeparator(point.toStdString());
 }
 
 QString TForm1::formatValue(double value) const {
-  return QString::fromStdString(
-      kl::configuration::FormatValue(value, DecimalPlaces, decimalSeparator_));
+  return session_->formatValue(value);
 }
 
 void TForm1::setFieldColour(QLineEdit* field, const QColor& colour) {

@@ -38,6 +38,7 @@
 #include "device/link/IndicatorLink.h"
 #include "device/protocol/Reports.h"
 #include "liveview/core/DisplayClocks.h"
+#include "session/core/Session.h"
 #include "shell/core/AppPaths.h"
 #include "shell/core/LanguageFile.h"
 #include "shell/core/LanguageTexts.h"
@@ -70,7 +71,7 @@ class Lamp;
 class StatusPanels;
 }  // namespace kl::ui
 
-class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
+class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
@@ -104,11 +105,8 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   void ComboBoxLanguageChange(QObject* sender);
 
   // ---- Device link (device/ui/TForm1Device.cpp)
-  void JvHidDeviceController1DeviceChange(QObject* sender);
   void SendCommand(const std::uint8_t* frame, std::size_t length);
   void Button_RefreshClick(QObject* sender);
-  void DeviceDataReceived(kl::hid::HidDevice* device, std::uint8_t reportId,
-                          std::span<const std::uint8_t> report);
 
   // ---- Live view (liveview/ui/TForm1Display.cpp)
   void DisplayTimerTimer(QObject* sender);
@@ -141,10 +139,9 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   void Button_SaveFilePathClick(QObject* sender);
 
   // ---- State shared between the subsystems
-  // The link to the indicator (shared with the headless recorder) holds the device state;
-  // DeviceReady and ActiveDevice read it.
-  kl::device::IndicatorLink Link;
-  const std::uint8_t& DeviceReady = Link.deviceReady();
+  // The session with the indicator: the link, what it reported last, the number format.
+  kl::session::Session& session() { return *session_; }
+  const kl::session::Session& session() const { return *session_; }
   kl::device::CommandFrame CommandFrame{};
   QString ConfigFilePath;
   QString LanguageName;
@@ -152,27 +149,10 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   kl::acquisition::RecordingSession Recording;
   kl::acquisition::LogFile& LogFile = Recording.file();
   bool LogFileOpen() const { return Recording.fileOpen(); }
-
-  bool LinkActive = false;
-  float FirmwareVersion = 0.0f;
-  kl::device::LiveSample LiveSample;
-  kl::device::IoStatus IoStatus = 0;
-  std::uint8_t DecimalPlaces = 0;
   const kl::acquisition::AcquisitionScheduler& Scheduler = Recording.scheduler();
   std::string LogRecord;
   kl::liveview::DisplayClocks DisplayClocks;
-
-  kl::hid::HidDevice* const& ActiveDevice = Link.activeDevice();
-  const std::vector<std::unique_ptr<kl::hid::HidDevice>>& deviceObjects() const {
-    return Link.deviceObjects();
-  }
-  // The decimal separator of the user's locale, used by every number read or written.
-  const std::string& decimalSeparator() const { return decimalSeparator_; }
   int applyLanguageRuns() const { return applyLanguageRuns_; }
-  // Input reports dropped since the indicator was connected, because the window stalled.
-  std::uint64_t lostReports() const { return Link.lostReports(); }
-  // Input reports whose handling has finished since the window was created.
-  std::uint64_t reportsHandled() const { return reportsHandled_; }
 
   // ---- Controls (objectName = member name)
   // Top strip
@@ -346,14 +326,13 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   // ---- Device link (device/ui/TForm1Device.cpp)
   void showConnected();
   void showNotConnected();
-  // What the link reports (IndicatorLinkObserver).
-  void deviceListed(const std::string& entryText) override;
-  void connected() override;
-  void notConnected() override;
-  void configurationReceived(const kl::device::DeviceConfig& config) override;
-  void measurementReceived(const kl::device::Measurement& measurement) override;
-  void acknowledgementReceived(const kl::device::AckResponse& response) override;
-  void reportsLost(const kl::hid::DeliveredReportInfo& info) override;
+  // What the session reports.
+  void connectSession();
+  void deviceListed(const QString& entryText);
+  void connectionChanged(bool connected);
+  void configurationReceived(const kl::device::DeviceConfig& config);
+  void measurementReceived();
+  void acknowledgementReceived(const kl::device::AckResponse& response);
   void noteLostReports(const kl::hid::DeliveredReportInfo& info);
   void showLostReports();
 
@@ -375,9 +354,9 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   void buildTrendTab();
   void applyTrendLanguage();
 
+  std::unique_ptr<kl::session::Session> session_;
   kl::shell::AppPaths paths_;
   std::unique_ptr<kl::shell::LanguageFile> languageFile_;
-  std::string decimalSeparator_ = ".";
   QString lastChosenLogFile_;
   kl::acquisition::LocalTimestamp recordTime_;  // the clock reading of the latest record
   kl::acquisition::LogFailure logFailure_;
@@ -387,14 +366,11 @@ class TForm1 : public QWidget, private kl::device::IndicatorLinkObserver {
   std::unique_ptr<QTranslator> qtTranslator_;                // installed while it is set
   QDateTime lastLossAt_;
   bool lossLineShown_ = false;
-  // What the indicator reported last on this connection (a profile is saved from it).
-  std::optional<kl::device::DeviceConfig> lastConfig_;
   std::unique_ptr<kl::profile::ProfileReading> loadedProfile_;
   std::unique_ptr<kl::profile::ProfileWriter> profileWriter_;
   QPointer<kl::ui::ProfileDialog> profileDialog_;
   QTimer* profileTimer_ = nullptr;
   ProfileFileHook profileFile_;
-  std::uint64_t reportsHandled_ = 0;
   MessageBoxHook messageBox_;
   SaveDialogHook saveDialog_;
 };

@@ -16,9 +16,9 @@
 #include "device/protocol/Reports.h"
 #include "shell/core/LanguageTexts.h"
 #include "shell/core/QtLanguage.h"
-#include "shell/ui/ControlFactory.h"
 #include "shell/ui/TForm1.h"
-#include "shell/ui/Widgets.h"
+#include "widgets/ui/ControlFactory.h"
+#include "widgets/ui/Widgets.h"
 
 using kl::shell::TextTarget;
 
@@ -35,18 +35,19 @@ QString TForm1::Translate(const kl::shell::TextKey& text) const {
 
 QString TForm1::connectionText() const {
   using namespace kl::shell;
-  if (DeviceReady == 0) {
+  if (!session_->isConnected()) {
     return Translate(kUsbStatusNoConnectOnLanguage);
   }
-  // FirmwareVersion holds a version byte times 0.01: rounding gives the byte back exactly.
-  return connectedTextWithVersion(static_cast<std::int8_t>(std::lround(FirmwareVersion * 100.0f)));
+  // The firmware version holds a version byte times 0.01: rounding gives the byte back exactly.
+  return connectedTextWithVersion(
+      static_cast<std::int8_t>(std::lround(session_->firmwareVersion() * 100.0f)));
 }
 
 QString TForm1::connectedTextWithVersion(std::int8_t versionHundredths) const {
   using namespace kl::shell;
   return Translate(kUsbStatusConnect) + QString::fromLatin1(kVersionPrefix) +
          QString::fromStdString(
-             kl::configuration::FormatVersion(versionHundredths, decimalSeparator_));
+             kl::configuration::FormatVersion(versionHundredths, session_->decimalSeparator()));
 }
 
 void TForm1::showConnectionPanel(const kl::shell::TextKey& text) {

@@ -16,11 +16,11 @@
 
 #include "acquisition/core/RateTable.h"
 #include "device/protocol/Reports.h"
-#include "shell/ui/Colours.h"
-#include "shell/ui/ControlFactory.h"
-#include "shell/ui/Pictures.h"
+#include "widgets/ui/Colours.h"
+#include "widgets/ui/ControlFactory.h"
+#include "widgets/ui/Pictures.h"
 #include "shell/ui/TForm1.h"
-#include "shell/ui/Widgets.h"
+#include "widgets/ui/Widgets.h"
 
 using namespace kl::ui;
 

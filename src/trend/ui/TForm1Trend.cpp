@@ -4,12 +4,11 @@
 #include <QCheckBox>
 #include <QTabWidget>
 
-#include "configuration/core/ValueFormat.h"
-#include "shell/ui/ControlFactory.h"
-#include "shell/ui/Pictures.h"
 #include "shell/ui/TForm1.h"
 #include "trend/core/TrendTexts.h"
 #include "trend/ui/TrendTab.h"
+#include "widgets/ui/ControlFactory.h"
+#include "widgets/ui/Pictures.h"
 
 void TForm1::buildTrendTab() {
   kl::trend::ChartContext context;
@@ -17,9 +16,7 @@ void TForm1::buildTrendTab() {
     return Translate(key, fallback);
   };
   context.format = [this](double value, int decimals) {
-    const unsigned places = decimals < 0 ? DecimalPlaces : static_cast<unsigned>(decimals);
-    return QString::fromStdString(
-        kl::configuration::FormatValue(value, places, decimalSeparator()));
+    return session_->formatValue(value, decimals);
   };
   TabSheet_Trend =
       new kl::trend::TrendTab(context, [this] { return Checkbox_Display_mVuA->isChecked(); });

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/ui/ControlFactory.h"
+#include "widgets/ui/ControlFactory.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QTextDocument>
 
-#include "shell/ui/Colours.h"
-#include "shell/ui/Widgets.h"
+#include "widgets/ui/Colours.h"
+#include "widgets/ui/Widgets.h"
 
 namespace kl::ui {
 namespace {
