@@ -20,7 +20,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 class DeviceLinkTest : public WindowTest {
  protected:
-  QColor statusColour() const { return form_->USBCOM_Status->palette().color(QPalette::Base); }
+  QColor statusColour() const {
+    return form_->GroupBox1->USBCOM_Status->palette().color(QPalette::Base);
+  }
   bool connected() const { return form_->session().link().deviceReady() == 0xFF; }
   // A configuration report of the indicator's model, as it would send it.
   Bytes configReport(const std::shared_ptr<VirtualHidDevice>& device) {
@@ -35,10 +37,10 @@ const QColor kRed(253, 124, 102);
 TEST_F(DeviceLinkTest, IndicatorPresentAtStartIsConnectedByTheFirstScan) {
   auto indicator = plugIndicator();
   start();
-  ASSERT_TRUE(WaitUntil([&] { return form_->USBCOM_Status->text().contains("ver."); }));
+  ASSERT_TRUE(WaitUntil([&] { return form_->GroupBox1->USBCOM_Status->text().contains("ver."); }));
   EXPECT_TRUE(connected());
   const QString separator = QString::fromStdString(form_->session().decimalSeparator());
-  EXPECT_EQ(form_->USBCOM_Status->text(), "Polaczono z KL709R ver.1" + separator + "01");
+  EXPECT_EQ(form_->GroupBox1->USBCOM_Status->text(), "Polaczono z KL709R ver.1" + separator + "01");
   EXPECT_EQ(statusColour(), kGreen);
   EXPECT_EQ(form_->StatusBar->panelText(1), "Polaczony");
   EXPECT_EQ(form_->session().firmwareVersion(), static_cast<float>(101 * 0.01));
@@ -73,8 +75,8 @@ TEST_F(DeviceLinkTest, IndicatorWithoutAccessIsActiveButNotConnected) {
   Pump(50);
   EXPECT_NE(form_->session().link().activeDevice(), nullptr);
   EXPECT_FALSE(connected());
-  EXPECT_EQ(form_->USBCOM_Status->text(), "Brak polaczenia");
-  form_->Button_RefreshClick(nullptr);  // DeviceReady 0: nothing is written
+  EXPECT_EQ(form_->GroupBox1->USBCOM_Status->text(), "Brak polaczenia");
+  form_->GroupBox1->Button_Refresh->click();  // DeviceReady 0: nothing is written
   EXPECT_TRUE(written(indicator).empty());
 }
 
@@ -109,13 +111,13 @@ TEST_F(DeviceLinkTest, CommandsNeedAKnownOutputReportLength) {
   ASSERT_TRUE(settle(indicator));
   indicator->clearWrittenReports();
   indicator->setOutputReportLength(std::nullopt);
-  form_->Button_RefreshClick(nullptr);
+  form_->GroupBox1->Button_Refresh->click();
   EXPECT_TRUE(written(indicator).empty());
   indicator->setOutputReportLength(8);  // too short for the 14-byte frame
-  QTest::mouseClick(form_->Btn_SavePK, Qt::LeftButton);
+  QTest::mouseClick(form_->TabSheet_Configuration->Btn_SavePK, Qt::LeftButton);
   EXPECT_TRUE(written(indicator).empty());
   indicator->setOutputReportLength(65);
-  QTest::mouseClick(form_->Btn_SavePK, Qt::LeftButton);
+  QTest::mouseClick(form_->TabSheet_Configuration->Btn_SavePK, Qt::LeftButton);
   ASSERT_EQ(written(indicator).size(), 1u);
   EXPECT_EQ(written(indicator)[0].size(), 65u);
 }
@@ -152,14 +154,14 @@ TEST_F(DeviceLinkTest, UnknownAndShortReportsChangeNothing) {
   ASSERT_TRUE(WaitUntil([&] { return connected(); }));
   ASSERT_TRUE(settle(indicator));
   indicator->clearWrittenReports();
-  const QString status = form_->USBCOM_Status->text();
+  const QString status = form_->GroupBox1->USBCOM_Status->text();
   const QString panel0 = form_->StatusBar->panelText(0);
   form_->session().setLinkActive(false);
   for (const Bytes& report : {Bytes{0x84, 1, 2}, Bytes{0x00}, Bytes{0xFF}, Bytes{},
                               Bytes{0x20, 0x0F, 0, 0}, Bytes(21, 0x20), Bytes{0x1E, 0x65}}) {
     form_->session().link().dispatch(report);
   }
-  EXPECT_EQ(form_->USBCOM_Status->text(), status);
+  EXPECT_EQ(form_->GroupBox1->USBCOM_Status->text(), status);
   EXPECT_EQ(form_->StatusBar->panelText(0), panel0);
   EXPECT_FALSE(form_->session().linkActive());
   EXPECT_EQ(form_->session().io(), 0);
@@ -176,8 +178,8 @@ TEST_F(DeviceLinkTest, ConfigurationReportReplacesTheWholeConnectionText) {
        {std::pair{std::uint8_t{0x64}, "ver.1"}, std::pair{std::uint8_t{0x00}, "ver.0"}}) {
     report[1] = byte;
     form_->session().link().dispatch(report);
-    EXPECT_TRUE(form_->USBCOM_Status->text().endsWith(ending));
-    EXPECT_EQ(form_->USBCOM_Status->text().count("ver."), 1);
+    EXPECT_TRUE(form_->GroupBox1->USBCOM_Status->text().endsWith(ending));
+    EXPECT_EQ(form_->GroupBox1->USBCOM_Status->text().count("ver."), 1);
   }
   EXPECT_FLOAT_EQ(form_->session().firmwareVersion(), 0.0f);
 }
@@ -205,10 +207,11 @@ TEST_F(DeviceLinkTest, LanguageChangeRebuildsTheConnectionTextWithTheVersion) {
   writeFile("lang.ini", "[Polski]\r\nUSBCOM_STATUS_CONNECT=Połączono\r\n");
   auto indicator = plugIndicator();
   start();
-  ASSERT_TRUE(WaitUntil([&] { return form_->USBCOM_Status->text().contains("ver."); }));
+  ASSERT_TRUE(WaitUntil([&] { return form_->GroupBox1->USBCOM_Status->text().contains("ver."); }));
   form_->ComboBoxLanguage->setCurrentIndex(0);
   emit form_->ComboBoxLanguage->activated(0);
-  EXPECT_TRUE(form_->USBCOM_Status->text().startsWith(QString::fromUtf8("Połączono ver.1")));
+  EXPECT_TRUE(
+      form_->GroupBox1->USBCOM_Status->text().startsWith(QString::fromUtf8("Połączono ver.1")));
   EXPECT_EQ(form_->StatusBar->panelText(1), "Polaczony");  // the file has no text of its own
 }
 
@@ -217,7 +220,7 @@ TEST_F(DeviceLinkTest, LanguageChangeTranslatesTheConnectionPanelAtOnce) {
   QFile::copy(QStringLiteral(KL_SOURCE_DIR "/lang/lang.ini"), path("lang.ini"));
   auto indicator = plugIndicator();
   start();  // English at the first start
-  ASSERT_TRUE(WaitUntil([&] { return form_->USBCOM_Status->text().contains("ver."); }));
+  ASSERT_TRUE(WaitUntil([&] { return form_->GroupBox1->USBCOM_Status->text().contains("ver."); }));
   EXPECT_EQ(form_->StatusBar->panelText(1), "Connected");
   form_->ComboBoxLanguage->setCurrentIndex(0);
   emit form_->ComboBoxLanguage->activated(0);
@@ -264,7 +267,7 @@ TEST_F(DeviceLinkTest, AQuickReplugThatRaisesNoChangeStillReconnects) {
 TEST_F(DeviceLinkTest, ReportsLostWhileTheWindowStalledAreCountedAndShown) {
   auto indicator = plugIndicator();
   start();
-  ASSERT_TRUE(WaitUntil([&] { return form_->USBCOM_Status->text().contains("ver."); }));
+  ASSERT_TRUE(WaitUntil([&] { return form_->GroupBox1->USBCOM_Status->text().contains("ver."); }));
   ASSERT_TRUE(settle(indicator));
   constexpr std::size_t kOver = 250;
   const std::size_t total = kl::hid::kMaxQueuedReports + kOver;
@@ -284,7 +287,7 @@ TEST_F(DeviceLinkTest, ReportsLostWhileTheWindowStalledAreCountedAndShown) {
   ASSERT_TRUE(counted) << form_->session().link().lostReports();
   EXPECT_EQ(err.count("input reports lost"), 1) << err.toStdString();
   EXPECT_TRUE(err.contains("250 input reports lost from 20")) << err.toStdString();
-  const QString info = form_->Memo_Info->toPlainText();
+  const QString info = form_->TabSheet_Info->Memo_Info->toPlainText();
   EXPECT_TRUE(info.contains("Raporty utracone od polaczenia: 250 (ostatnio 20"))
       << info.toStdString();
   EXPECT_TRUE(info.startsWith(" \nKL709R-PC ver.:")) << "the Info text stays";
@@ -292,7 +295,7 @@ TEST_F(DeviceLinkTest, ReportsLostWhileTheWindowStalledAreCountedAndShown) {
   controller_->unplug(indicator);  // a new connection counts from zero
   ASSERT_TRUE(WaitUntil([&] { return !connected(); }));
   EXPECT_EQ(form_->session().link().lostReports(), 0u);
-  EXPECT_FALSE(form_->Memo_Info->toPlainText().contains("utracone"));
+  EXPECT_FALSE(form_->TabSheet_Info->Memo_Info->toPlainText().contains("utracone"));
 }
 
 }  // namespace

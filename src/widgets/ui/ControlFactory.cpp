@@ -128,6 +128,26 @@ QLabel* MakeReadout(QWidget* parent, const char* name, QRect r, const QString& t
   return l;
 }
 
+void SetBackground(QWidget* control, const QColor& colour) {
+  control->setAutoFillBackground(true);
+  QPalette pal = control->palette();
+  pal.setColor(QPalette::Base, colour);
+  pal.setColor(QPalette::Window, colour);
+  control->setPalette(pal);
+}
+
+void SetTextColour(QWidget* control, QPalette::ColorRole role, const QColor& colour) {
+  QPalette pal = control->palette();
+  pal.setColor(role, colour);
+  control->setPalette(pal);
+}
+
+void SetFieldColour(QWidget* field, const QColor& colour) {
+  QPalette pal = field->palette();
+  pal.setColor(QPalette::Base, colour);
+  field->setPalette(pal);
+}
+
 void SetHint(QWidget* control, const QString& hint) {
   control->setProperty("hint", hint);
   // Qt shows a tool tip that looks like markup as rich text; convert so it never is.
