@@ -5,13 +5,14 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <limits>
 #include <new>
 #include <ostream>
 #include <string>
 
 #include "acquisition/core/LogColumn.h"
-#include "acquisition/core/RecordingSession.h"
+#include "acquisition/core/RecordingController.h"
 
 namespace kl::acquisition {
 namespace {
@@ -108,23 +109,24 @@ TEST(LocalClock, ReadsLocalTimeWithMilliseconds) {
   FAIL() << "no reading within one second";
 }
 
-// A record is dated by when its measurement's report came, not by when it was built; a clock
-// set for the session (the window's hook, tests) decides instead.
+// A record is dated by when its measurement's report was read, not by when it was built; a
+// clock set for the controller (the window's hook, tests) decides instead.
 TEST(RecordTime, IsTheMeasurementsArrivalUnlessAClockIsSet) {
   using namespace std::chrono;
   const std::time_t second = 1'772'701'507;         // a fixed moment in March 2026
   const std::tm* broken = std::localtime(&second);  // this test runs on one thread
   ASSERT_NE(broken, nullptr);
   const std::tm local = *broken;
-  RecordContent content{{true, true, false, false},
-                        7.0f,
-                        0,
-                        ".",
-                        0,
-                        system_clock::from_time_t(second) + milliseconds(42)};
-  RecordingSession session;
-  const std::string record = session.buildRecord(content);
-  const LocalTimestamp& when = session.lastRecordTime();
+  RecordingController recording;
+  RecordingSettings settings;
+  settings.fileName = (std::filesystem::path(testing::TempDir()) / "kl_record_time.csv").string();
+  settings.columns = {true, true, false, false};
+  recording.setSettings(settings);
+  recording.setValueFormat(0, ".");
+  device::Measurement m;
+  m.sample.Value = 7.0f;
+  recording.onMeasurement(m, system_clock::from_time_t(second) + milliseconds(42));
+  const LocalTimestamp& when = recording.lastRecordTime();
   EXPECT_EQ(when.year, local.tm_year + 1900);
   EXPECT_EQ(when.month, local.tm_mon + 1);
   EXPECT_EQ(when.day, local.tm_mday);
@@ -132,12 +134,14 @@ TEST(RecordTime, IsTheMeasurementsArrivalUnlessAClockIsSet) {
   EXPECT_EQ(when.minute, local.tm_min);
   EXPECT_EQ(when.second, local.tm_sec);
   EXPECT_EQ(when.millisecond, 42);
-  EXPECT_EQ(record, BuildLogRecord(content.columns, when, 0, 7.0f, 0, ".", 0));
+  EXPECT_EQ(recording.lastRecord(), BuildLogRecord(settings.columns, when, 1, 7.0f, 0, ".", 0));
 
-  session.setClock([] { return LocalTimestamp{2000, 1, 2, 3, 4, 5, 678}; });
-  session.buildRecord(content);
-  EXPECT_EQ(session.lastRecordTime().year, 2000);
-  EXPECT_EQ(session.lastRecordTime().millisecond, 678);
+  recording.setClock([] { return LocalTimestamp{2000, 1, 2, 3, 4, 5, 678}; });
+  recording.onMeasurement(m, system_clock::from_time_t(second));
+  EXPECT_EQ(recording.lastRecordTime().year, 2000);
+  EXPECT_EQ(recording.lastRecordTime().millisecond, 678);
+  recording.closeFile();
+  std::filesystem::remove(settings.fileName);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ using test::ReadAll;
 using test::WaitUntil;
 
 // A clock that moves on by 7 ms at every reading, from the same instant for each side.
-acquisition::RecordingSession::Clock SteppingClock() {
+acquisition::RecordingController::Clock SteppingClock() {
   return [n = 0]() mutable {
     const int ms = 7 * n++;
     return acquisition::LocalTimestamp{2026,     3, 5, 23, 59 - (ms / 60000) % 60, (ms / 1000) % 60,

@@ -15,6 +15,7 @@
 #include "shell/core/LanguageTexts.h"
 #include "shell/core/TextEncoding.h"
 #include "status/core/PageTexts.h"
+#include "report/core/ReportTexts.h"
 #include "trend/core/TrendTexts.h"
 
 namespace kl::shell {
@@ -199,10 +200,11 @@ TEST(LanguageKeys, RowsHaveTheirTargets) {
   EXPECT_STREQ(kLanguageRows[7].fallback, "Rejestracja pomiarów");
 }
 
-// The window's keys, those of the trend tab and those of the recorder's status page.
+// The window's keys, those of the trend tab and its report and those of the recorder's status page.
 std::set<std::string> ShippedKeys() {
   std::set<std::string> keys = kAllKeys;
   for (const kl::trend::TrendText& text : kl::trend::kAllTrendTexts) keys.insert(text.key);
+  for (const kl::report::ReportText& text : kl::report::kAllReportTexts) keys.insert(text.key);
   for (const kl::status::PageText& text : kl::status::kPageTexts) keys.insert(text.key.key);
   return keys;
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Saves a picture of each tab of the window running against a virtual indicator:
+// Saves a picture of each tab of the window running against a virtual indicator, and the
+// report of its session as report-page.pdf:
 //   screenshots <output folder>
 // Used for the pictures in docs/.
 
@@ -18,6 +19,7 @@
 #include "device/virtual/VirtualHid.h"
 #include "info/ui/InfoPage.h"
 #include "liveview/ui/MeasurePage.h"
+#include "report/ui/ReportActions.h"
 #include "shell/ui/TForm1.h"
 #include "trend/ui/TrendTab.h"
 #include "widgets/ui/ControlFactory.h"
@@ -51,8 +53,20 @@ int main(int argc, char* argv[]) {
     form.TabSheet_Trend->ComboBox_TrendWindow->setCurrentIndex(0);
     QTimer::singleShot(12000, [&] {
       form.grab().save(QDir(out).filePath(QStringLiteral("tab-trend.png")));
-      form.PageControl1->setCurrentIndex(0);
-      app.quit();
+      // The report of the whole session (report-page.pdf; the script renders it as PNG).
+      kl::trend::TrendTab* tab = form.TabSheet_Trend;
+      tab->ComboBox_TrendWindow->setCurrentIndex(5);
+      QObject::connect(tab->reportActions(), &kl::report::ReportActions::busyChanged, &app,
+                       [&](bool busy) {
+                         if (busy) return;
+                         form.PageControl1->setCurrentIndex(0);
+                         app.quit();
+                       });
+      if (!tab->reportActions()->startReport(
+              tab->reportView(), QStringLiteral("Tank T2 pressure test"),
+              QDir(out).filePath(QStringLiteral("report-page.pdf")))) {
+        app.quit();
+      }
     });
   });
   return app.exec();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "acquisition/core/LogRecord.h"
+#include "shell/core/LanguageTexts.h"
 
 namespace kl::acquisition {
 
@@ -45,5 +46,10 @@ class LogFailure {
 
 // "2026-03-05 09:05:07": a time a user can compare with the clock.
 std::string FormatFailureTime(const LocalTimestamp& when);
+
+// What a fault is called, in one table for both programs: the window's line (a language key)
+// and the recorder's English event, "cannot write data.csv: not a regular file: <system text>".
+shell::TextKey FaultHint(LogFault fault);
+std::string DescribeFault(const LogError& error, const std::string& fileName);
 
 }  // namespace kl::acquisition

@@ -9,9 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "acquisition/core/AcquisitionScheduler.h"
 #include "acquisition/core/LogFileName.h"
-#include "acquisition/core/LogRecord.h"
 #include "acquisition/core/RateTable.h"
 #include "session/core/Session.h"
 #include "shell/core/IniFile.h"
@@ -78,22 +76,36 @@ void AcquisitionGroup::connectControls() {
     context_.guarded([this] { ComboBox_AcquistionTime->setEnabled(!Checkbox_DIN1->isChecked()); });
   });
   connect(Checkbox_Acquistion, &QCheckBox::clicked, this,
-          [this] { context_.guarded([this] { acquisitionClicked(); }); });
+          [this] { context_.guarded([this] { followRecordingSwitch(); }); });
   connect(Button_SaveFilePath, &QPushButton::clicked, this,
           [this] { context_.guarded([this] { chooseLogFile(); }); });
 }
 
 bool AcquisitionGroup::recordLatest() {
-  const SchedulerInput in{Checkbox_Acquistion->isChecked(), ComboBox_AcquistionTime->currentIndex(),
-                          Checkbox_DIN1->isChecked(), session_.io()};
-  const bool due = Recording.isRecordDue(in);
-  if (due) {
-    // The lamp says records are written; one that was not puts it out (at the fast rates it
-    // would otherwise stay lit) and shows on the file name instead.
-    LED_data_save->setActive(appendToLogFile(buildRecord()));
-  }
+  // File names are handed to the system in its own encoding.
+  Recording.setSettings({QFile::encodeName(Edit_FileName->text()).toStdString(),
+                         ComboBox_AcquistionTime->currentIndex(), Checkbox_DIN1->isChecked(),
+                         recordColumns()});
+  Recording.setValueFormat(session_.decimalPlaces(), session_.decimalSeparator());
+  followRecordingSwitch();
+  const RecordingController::Outcome outcome =
+      Recording.onMeasurement({session_.io(), session_.sample()}, session_.readAt());
+  // The lamp says records are written; one that was not puts it out (at the fast rates it
+  // would otherwise stay lit) and shows on the file name instead.
+  if (outcome.recorded) LED_data_save->setActive(outcome.written);
+  if (outcome.failureChanged()) showLogFailure();
   LED_acq_active->setActive(Checkbox_Acquistion->isChecked() && session_.linkActive());
-  return due;
+  return outcome.recorded;
+}
+
+RecordColumns AcquisitionGroup::recordColumns() const {
+  return {Checkbox_SaveDate->isChecked(), Checkbox_SaveTime->isChecked(),
+          Checkbox_SaveDataCnt->isChecked(), Checkbox_SaveOutput->isChecked()};
+}
+
+void AcquisitionGroup::followRecordingSwitch() {
+  const bool on = Checkbox_Acquistion->isChecked();
+  if (on != Recording.enabled() && Recording.setEnabled(on)) showLogFailure();
 }
 
 void AcquisitionGroup::tick() {
@@ -105,51 +117,15 @@ void AcquisitionGroup::tick() {
   if (!session_.linkActive()) LED_acq_active->setActive(false);
 }
 
-void AcquisitionGroup::acquisitionClicked() {
-  if (!Checkbox_Acquistion->isChecked() && Recording.fileOpen()) Recording.closeFile();
-  if (!Checkbox_Acquistion->isChecked() && logFailure_.failing()) {
-    logFailure_.clear();  // no record can fail while recording is off
-    showLogFailure();
-  }
-}
-
-std::string AcquisitionGroup::buildRecord() {
-  const RecordColumns columns{Checkbox_SaveDate->isChecked(), Checkbox_SaveTime->isChecked(),
-                              Checkbox_SaveDataCnt->isChecked(), Checkbox_SaveOutput->isChecked()};
-  std::string record =
-      Recording.buildRecord({columns, session_.sample().Value, session_.decimalPlaces(),
-                             session_.decimalSeparator(), session_.io(), session_.readAt()});
-  recordTime_ = Recording.lastRecordTime();
-  return record;
-}
-
-bool AcquisitionGroup::appendToLogFile(const std::string& record) {
-  if (!Checkbox_Acquistion->isChecked()) return false;
-  // File names are handed to the system in its own encoding.
-  const bool written =
-      Recording.append(QFile::encodeName(Edit_FileName->text()).toStdString(), record);
-  const bool wasFailing = logFailure_.failing();
-  if (written) {
-    logFailure_.clear();
-  } else {
-    logFailure_.recordFailed(recordTime_, Recording.lastFileError());
-  }
-  if (wasFailing || !written) showLogFailure();
-  return written;
-}
-
 void AcquisitionGroup::showLogFailure() {
   using namespace kl::shell;
+  const LogFailure& failure = Recording.failure();
   QString why;
-  if (logFailure_.failing()) {
-    const LogError& error = logFailure_.error();
-    const TextKey reason = error.fault == LogFault::NotRegularFile ? kHintLogNotRegularFile
-                           : error.fault == LogFault::CannotOpen   ? kHintLogCannotOpen
-                                                                   : kHintLogCannotWrite;
+  if (failure.failing()) {
     why = context_.translate(kHintLogFailedSince) + QLatin1Char(' ') +
-          QString::fromStdString(FormatFailureTime(logFailure_.since())) + QLatin1Char('\n') +
-          context_.translate(reason);
-    const std::string system = error.systemText();
+          QString::fromStdString(FormatFailureTime(failure.since())) + QLatin1Char('\n') +
+          context_.translate(FaultHint(failure.error().fault));
+    const std::string system = failure.error().systemText();
     if (!system.empty()) why += QStringLiteral(": ") + QString::fromLocal8Bit(system.c_str());
   }
   if (Edit_FileName->property("hint").toString() == why) return;  // shown already

@@ -11,8 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "acquisition/core/LogFailure.h"
-#include "acquisition/core/RecordingSession.h"
+#include "acquisition/core/RecordingController.h"
 #include "liveview/core/DisplayClocks.h"
 #include "shell/core/AppPaths.h"
 
@@ -46,7 +45,7 @@ class AcquisitionGroup : public QGroupBox {
                    QWidget* parent);
 
   void setSaveDialogHook(SaveDialogHook hook) { saveDialog_ = std::move(hook); }
-  void setClockHook(RecordingSession::Clock clock) { Recording.setClock(std::move(clock)); }
+  void setClockHook(RecordingController::Clock clock) { Recording.setClock(std::move(clock)); }
 
   // The scheduler's step for the session's latest measurement; true when a record was due.
   bool recordLatest();
@@ -55,8 +54,11 @@ class AcquisitionGroup : public QGroupBox {
   // The failing log's hint in the current language.
   void retranslate() { showLogFailure(); }
 
-  // Recording (shared with the headless recorder): scheduler, record number, log file.
-  RecordingSession Recording;
+  // The columns the check boxes choose.
+  RecordColumns recordColumns() const;
+
+  // Recording (shared with the headless recorder): scheduler, record number, log file, failure.
+  RecordingController Recording;
 
   ui::HeaderBar* Label_DataAcquistion;
   QCheckBox* Checkbox_Acquistion;
@@ -78,19 +80,15 @@ class AcquisitionGroup : public QGroupBox {
  private:
   void buildControls();
   void connectControls();
-  std::string buildRecord();
-  // True when the record reached the file; a failed one is shown on Edit_FileName.
-  bool appendToLogFile(const std::string& record);
   void showLogFailure();
-  void acquisitionClicked();
+  // The recording check box, as the controller knows it.
+  void followRecordingSwitch();
   void chooseLogFile();
 
   session::Session& session_;
   const ui::PageContext& context_;
   shell::AppPaths paths_;
   liveview::DisplayClocks clocks_;
-  LogFailure logFailure_;
-  LocalTimestamp recordTime_;  // the clock reading of the latest record
   QString lastChosenLogFile_;
   SaveDialogHook saveDialog_;
 };

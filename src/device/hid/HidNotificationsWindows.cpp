@@ -6,20 +6,29 @@
 #include <dbt.h>
 extern "C" {  // MinGW's hid.dll headers declare no C linkage of their own
 #include <hidsdi.h>
+
+#include <string>
+
+#include "Version.h"
 }
 // clang-format on
 
 namespace kl::hid {
 namespace {
 
-constexpr const wchar_t* kClassName = L"KL709R-PC HID notifications";
+// The program's own window class: another program's class of the same name would take its
+// notifications.
+const wchar_t* ClassName() {
+  static const std::wstring name = std::wstring(kProgramNameWide) + L" HID notifications";
+  return name.c_str();
+}
 
 bool RegisterWindowClass(WNDPROC procedure) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = procedure;
   windowClass.hInstance = ::GetModuleHandleW(nullptr);
-  windowClass.lpszClassName = kClassName;
+  windowClass.lpszClassName = ClassName();
   return ::RegisterClassExW(&windowClass) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
@@ -28,7 +37,7 @@ bool RegisterWindowClass(WNDPROC procedure) {
 std::unique_ptr<HidNotificationWindow> HidNotificationWindow::Create(Callback onChange) {
   if (!RegisterWindowClass(&Procedure)) return nullptr;
   std::unique_ptr<HidNotificationWindow> self(new HidNotificationWindow(std::move(onChange)));
-  self->window_ = ::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+  self->window_ = ::CreateWindowExW(0, ClassName(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                     ::GetModuleHandleW(nullptr), self.get());
   if (self->window_ == nullptr) return nullptr;
   DEV_BROADCAST_DEVICEINTERFACE_W filter{};

@@ -46,10 +46,12 @@ InfoPage::InfoPage(session::Session& session, const ui::PageContext& context, QW
 void InfoPage::showProgramText() {
   const QString blank = QStringLiteral(" ");
   const QString version = QString::fromLatin1(kProgramVersion);
+  const QString name = QString::fromLatin1(kProgramName);
   for (const QString& line :
-       {blank, QStringLiteral("KL709R-PC ver.:") + version, blank,
-        QStringLiteral("Oprogramowanie KL709R-PC służu do konfiguracji i akwizycji danych ze "
-                       "wskaźnika KL709R dla czujników z wyjsciem 0..10V/4..20mA"),
+       {blank, name + QStringLiteral(" ver.:") + version, blank,
+        QStringLiteral("Oprogramowanie %1 służu do konfiguracji i akwizycji danych ze "
+                       "wskaźnika KL709R dla czujników z wyjsciem 0..10V/4..20mA")
+            .arg(name),
         blank, QString::fromUtf8(kMakerName), blank, QString::fromUtf8(kMakerAddress),
         QString::fromUtf8(kMakerContact)}) {
     Memo_Info->appendPlainText(line);
@@ -62,9 +64,9 @@ void InfoPage::noteLostReports(const hid::DeliveredReportInfo& info) {
   lastLossAt_ = QDateTime::currentDateTime().addMSecs(-ago.count());
   // One line per burst: the reports dropped one after another while the window stalled.
   std::fprintf(stderr,
-               "kl709r-pc: %llu input reports lost from %s on (the window did not take them "
+               "%s: %llu input reports lost from %s on (the window did not take them "
                "in time); %llu lost since the indicator was connected\n",
-               static_cast<unsigned long long>(info.lostBefore),
+               kProgramCommand, static_cast<unsigned long long>(info.lostBefore),
                lastLossAt_.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8().constData(),
                static_cast<unsigned long long>(session_.link().lostReports()));
   std::fflush(stderr);

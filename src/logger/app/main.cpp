@@ -28,6 +28,7 @@
 #include "logger/core/Recorder.h"
 #include "logger/core/RecorderSettings.h"
 #include "logger/core/StatusFeed.h"
+#include "shell/core/AppInfo.h"
 #include "shell/core/AppPaths.h"
 #include "shell/core/CommandLine.h"
 #include "shell/core/DurableFile.h"
@@ -90,6 +91,31 @@ std::unique_ptr<kl::logger::StatusServer> StartStatusServer(const LoggerOptions&
 }
 #endif
 
+std::unique_ptr<kl::logger::MqttOutput> StartMqtt(const kl::logger::MqttSetup& setup,
+                                                  kl::logger::Recorder& recorder,
+                                                  kl::logger::ConsoleOutput& output) {
+  if (!setup.enabled) return nullptr;
+  auto mqtt = std::make_unique<kl::logger::MqttOutput>(
+      setup.settings, setup.password,
+      [&output](bool warning, const std::string& text) { output.event(warning, text); });
+  recorder.addRecordObserver(mqtt.get());
+  mqtt->start();
+  return mqtt;
+}
+
+// --duration: the recorder stops when the timer runs out.
+void StopAfter(QTimer& deadline, std::chrono::milliseconds duration,
+               kl::logger::Recorder& recorder) {
+  deadline.setSingleShot(true);
+  deadline.setTimerType(Qt::PreciseTimer);
+  deadline.setInterval(duration);
+  QObject::connect(&deadline, &QTimer::timeout, &recorder,
+                   [&recorder] { recorder.stop("duration reached"); });
+  deadline.start();
+}
+
+int Record(int argc, char* argv[], const LoggerOptions& options);
+
 // A profile operation: the profile is checked before any device is looked for.
 int RunProfile(int argc, char* argv[], const LoggerOptions& options) {
   QCoreApplication app(argc, argv);
@@ -128,13 +154,17 @@ int Run(int argc, char* argv[]) {
     return UsageError(std::string(kl::logger::kLoggerName) +
                       ": --http: this build has no status server");
 #endif
+  return Record(argc, argv, options);
+}
 
+// Recording until a signal, the duration or the record limit ends it.
+int Record(int argc, char* argv[], const LoggerOptions& options) {
   // Qt's own event loop rather than GLib's: the recorder wakes at every input report, and
   // GLib's loop spends more system calls and locking on each wake-up than Qt's.
   qputenv("QT_NO_GLIB", "1");
   QCoreApplication app(argc, argv);
   // The window's name, so that the window's config.ini is found in the same folder.
-  QCoreApplication::setApplicationName(QStringLiteral("kl709r-pc"));
+  QCoreApplication::setApplicationName(QString::fromLatin1(kl::kProgramCommand));
   const std::filesystem::path settingsFile = SettingsFile(options);
   const kl::logger::SettingsText settingsText =
       kl::logger::ReadSettingsText(settingsFile, options.configFile.has_value());
@@ -163,14 +193,7 @@ int Run(int argc, char* argv[]) {
   recorder.setEventSink(
       [&output](bool warning, const std::string& text) { output.event(warning, text); });
   for (const std::string& warning : mqttSetup.warnings) output.event(true, "MQTT: " + warning);
-  std::unique_ptr<kl::logger::MqttOutput> mqtt;
-  if (mqttSetup.enabled) {
-    mqtt = std::make_unique<kl::logger::MqttOutput>(
-        mqttSetup.settings, mqttSetup.password,
-        [&output](bool warning, const std::string& text) { output.event(warning, text); });
-    recorder.addRecordObserver(mqtt.get());
-    mqtt->start();
-  }
+  std::unique_ptr<kl::logger::MqttOutput> mqtt = StartMqtt(mqttSetup, recorder, output);
 #ifdef KL_WITH_HTTP
   auto statusServer = StartStatusServer(options, settingsText.content, recorder, output);
   if (statusServer) {
@@ -185,14 +208,7 @@ int Run(int argc, char* argv[]) {
       &termination, &kl::shell::TerminationSignals::requested, &recorder,
       [&recorder](int number) { recorder.stop(kl::shell::TerminationSignals::Name(number)); });
   QTimer deadline;
-  if (options.duration) {
-    deadline.setSingleShot(true);
-    deadline.setTimerType(Qt::PreciseTimer);
-    deadline.setInterval(*options.duration);
-    QObject::connect(&deadline, &QTimer::timeout, &recorder,
-                     [&recorder] { recorder.stop("duration reached"); });
-    deadline.start();
-  }
+  if (options.duration) StopAfter(deadline, *options.duration, recorder);
   QObject::connect(&recorder, &kl::logger::Recorder::finished, &app, [&] {
     recorder.clearRecordObservers();
 #ifdef KL_WITH_HTTP

@@ -78,6 +78,9 @@ OptionInfo ProfileOption(std::string_view name, profile::ProfileCommand::Kind ki
           OptionUse::Profile};
 }
 
+// The table of the options, one entry each with its parser: one table is easier to keep in
+// step with --help than one scattered over functions.
+// NOLINTNEXTLINE(readability-function-size)
 std::vector<OptionInfo> MakeTable() {
   return {
       {"--config", ValueKind::Required, "FILE",

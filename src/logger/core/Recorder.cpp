@@ -10,12 +10,6 @@ namespace kl::logger {
 
 namespace {
 
-// The window formats values with 3 decimals until the first configuration report; then with
-// the entry its decimal-places list shows: the report's value when the list holds it (0 to 4),
-// else the entry shown before, which is the list's first (0) until a report chose one.
-constexpr unsigned kDecimalPlacesAtStart = 3;
-constexpr int kLargestDecimalPlacesEntry = 4;
-
 // The window's close request comes on every (kClosePulseTicks + 1)-th display tick.
 constexpr int kClosePulseMs =
     static_cast<int>(liveview::kClosePulseTicks + 1) * liveview::kDisplayTickMs;
@@ -31,23 +25,22 @@ constexpr std::chrono::milliseconds kReportDeliveryDelay{200};
 
 Recorder::Recorder(std::unique_ptr<hid::HidController> controller, RecorderSettings settings,
                    QObject* parent)
-    : QObject(parent),
-      settings_(std::move(settings)),
-      link_(std::move(controller), *this),
-      decimalPlaces_(kDecimalPlacesAtStart) {
+    : QObject(parent), settings_(std::move(settings)), link_(std::move(controller), *this) {
+  recording_.setSettings(settings_);
+  recording_.setValueFormat(decimalPlaces_.current(), settings_.decimalSeparator);
   status_.rateIndex = settings_.rateIndex;
   status_.din1Trigger = settings_.din1Trigger;
   link_.setDeliveryDelay(kReportDeliveryDelay);
   closePulse_.setInterval(kClosePulseMs);
-  connect(&closePulse_, &QTimer::timeout, this, [this] { session_.requestClose(); });
+  connect(&closePulse_, &QTimer::timeout, this, [this] { recording_.requestClose(); });
   configurationWait_.setSingleShot(true);
   configurationWait_.setInterval(kConfigurationWait);
   connect(&configurationWait_, &QTimer::timeout, this, [this] {
     if (configurationKnown_ || stopping_) return;
     configurationWaitOver_ = true;
     emitEvent(true, "the indicator did not report its configuration within " +
-                        std::to_string(kConfigurationWait.count() / 1000) +
-                        " s; recording with 3 decimal places until it does");
+                        std::to_string(kConfigurationWait.count() / 1000) + " s; recording with " +
+                        std::to_string(decimalPlaces_.current()) + " decimal places until it does");
   });
 }
 
@@ -55,8 +48,8 @@ Recorder::~Recorder() {
   link_.releaseDevices();
 }
 
-void Recorder::setClock(acquisition::RecordingSession::Clock clock) {
-  session_.setClock(std::move(clock));
+void Recorder::setClock(acquisition::RecordingController::Clock clock) {
+  recording_.setClock(std::move(clock));
 }
 
 void Recorder::setDevicePath(const std::string& path) {
@@ -83,9 +76,9 @@ void Recorder::stop(const std::string& reason) {
   stopping_ = true;
   closePulse_.stop();
   configurationWait_.stop();
-  session_.closeFile();
-  emitEvent(false,
-            "stopped (" + reason + "), " + CountOfRecords(status_.recordsWritten) + " written");
+  recording_.closeFile();
+  emitEvent(false, "stopped (" + reason + "), " + CountOfRecords(recording_.recordsWritten()) +
+                       " written");
   // The devices are released from the event loop: stop() may run inside a report's handler.
   QMetaObject::invokeMethod(
       this,
@@ -98,6 +91,9 @@ void Recorder::stop(const std::string& reason) {
 
 RecorderStatus Recorder::status() const {
   RecorderStatus shown = status_;
+  shown.recordsWritten = recording_.recordsWritten();
+  shown.recordsFailed = recording_.recordsFailed();
+  shown.fileFailing = recording_.failure().failing();
   if (lastRecorded_) {
     shown.lastValue = configuration::FormatValue(lastRecorded_->value, lastRecorded_->decimalPlaces,
                                                  settings_.decimalSeparator);
@@ -124,7 +120,7 @@ void Recorder::notConnected() {
   // The indicator is listed but cannot be opened: its node's permissions.
   status_.link = link_.activeDevice() ? LinkState::NotAccessible : LinkState::Waiting;
   // Nothing is left open while no records can come.
-  session_.closeFile();
+  recording_.closeFile();
   followFileState();
   if (status_.link == was) return;
   if (status_.link == LinkState::NotAccessible) {
@@ -140,12 +136,8 @@ void Recorder::configurationReceived(const device::DeviceConfig& config) {
   for (RecordObserver* o : observers_) o->configurationReceived(config);
   configurationKnown_ = true;
   configurationWait_.stop();
-  // The field is a signed byte by design: a negative number of places is a value the
-  // indicator may report, and is refused here (not a byte misread as signed).
-  // NOLINTNEXTLINE(bugprone-signed-char-misuse)
-  const int places = config.DecimalPlaces;
-  if (places >= 0 && places <= kLargestDecimalPlacesEntry) decimalPlacesChoice_ = places;
-  decimalPlaces_ = static_cast<unsigned>(decimalPlacesChoice_);
+  recording_.setValueFormat(decimalPlaces_.configurationReceived(config.DecimalPlaces),
+                            settings_.decimalSeparator);
   const std::string firmware = configuration::FormatVersion(config.Version, ".");
   if (firmware == status_.firmware) return;
   status_.firmware = firmware;
@@ -154,27 +146,25 @@ void Recorder::configurationReceived(const device::DeviceConfig& config) {
 
 void Recorder::measurementReceived(const device::Measurement& m) {
   if (stopping_) return;
-  const acquisition::SchedulerInput in{true, settings_.rateIndex, settings_.din1Trigger, m.io};
-  acquisition::RecordContent content{settings_.columns, m.sample.Value, decimalPlaces_,
-                                     settings_.decimalSeparator, m.io};
-  content.measuredAt = hid::CurrentReportInfo().receivedAt;
-  if (content.measuredAt == std::chrono::system_clock::time_point{}) {
-    content.measuredAt = std::chrono::system_clock::now();  // not from a reader (tests)
+  auto readAt = hid::CurrentReportInfo().receivedAt;
+  if (readAt == std::chrono::system_clock::time_point{}) {
+    readAt = std::chrono::system_clock::now();  // not from a reader (tests)
   }
-  for (RecordObserver* o : observers_) o->measurementReceived(m, content.measuredAt);
+  for (RecordObserver* o : observers_) o->measurementReceived(m, readAt);
   if (!mayRecord()) return;  // the decimal places are not known yet
-  const auto outcome = session_.onMeasurement(in, content, settings_.fileName);
+  const auto outcome = recording_.onMeasurement(m, readAt);
   if (outcome.written && !observers_.empty()) {
-    const std::string valueText = configuration::FormatValue(m.sample.Value, decimalPlaces_, ".");
+    const std::string valueText =
+        configuration::FormatValue(m.sample.Value, decimalPlaces_.current(), ".");
     for (RecordObserver* o : observers_) {
-      o->recordWritten(session_.lastRecordTime(), session_.recordsCounted(), valueText, m);
+      o->recordWritten(recording_.lastRecordTime(), recording_.recordsCounted(), valueText, m);
     }
   }
   if (!outcome.recorded) return;
-  if (outcome.written) lastRecorded_ = RecordedValue{m.sample.Value, decimalPlaces_};
+  if (outcome.written) lastRecorded_ = RecordedValue{m.sample.Value, decimalPlaces_.current()};
   fileOutcome(outcome);
   followFileState();
-  if (recordLimit_ && status_.recordsWritten >= *recordLimit_) {
+  if (recordLimit_ && recording_.recordsWritten() >= *recordLimit_) {
     stop(CountOfRecords(*recordLimit_) + " reached");
   }
 }
@@ -187,34 +177,23 @@ void Recorder::reportsLost(const hid::DeliveredReportInfo& info) {
                       std::to_string(status_.droppedReports) + " in this run");
 }
 
-void Recorder::fileOutcome(const acquisition::RecordingSession::Outcome& outcome) {
-  if (outcome.written) {
-    ++status_.recordsWritten;
-    if (!fileWrittenOnce_ || status_.fileFailing) {
-      emitEvent(false, (status_.fileFailing ? "writing to " + settings_.fileName + " again"
-                                            : "log file " + settings_.fileName + " opened"));
-    }
-    fileWrittenOnce_ = true;
-    status_.fileFailing = false;
-    return;
+void Recorder::fileOutcome(const acquisition::RecordingController::Outcome& outcome) {
+  const std::string& file = settings_.fileName;
+  if (outcome.failureEnded) {
+    emitEvent(false, "writing to " + file + " again");
+  } else if (outcome.firstWritten) {
+    emitEvent(false, "log file " + file + " opened");
   }
-  ++status_.recordsFailed;
-  if (status_.fileFailing) return;  // told once per run of failures
-  status_.fileFailing = true;
-  const acquisition::LogError& error = session_.lastFileError();
-  std::string what = error.fault == acquisition::LogFault::NotRegularFile
-                         ? "cannot write " + settings_.fileName + ": not a regular file"
-                     : error.fault == acquisition::LogFault::CannotOpen
-                         ? "cannot open " + settings_.fileName
-                         : "cannot write " + settings_.fileName;
-  if (!error.systemText().empty()) what += ": " + error.systemText();
-  emitEvent(true, what + "; trying again at every record");
+  if (outcome.failureBegan) {  // told once per run of failures
+    const acquisition::LogError& error = recording_.failure().error();
+    emitEvent(true, acquisition::DescribeFault(error, file) + "; trying again at every record");
+  }
 }
 
 void Recorder::followFileState() {
   // The close pulse runs only while the file is open: nothing wakes the recorder while idle.
-  if (session_.fileOpen() && !closePulse_.isActive()) closePulse_.start();
-  if (!session_.fileOpen() && closePulse_.isActive()) closePulse_.stop();
+  if (recording_.fileOpen() && !closePulse_.isActive()) closePulse_.start();
+  if (!recording_.fileOpen() && closePulse_.isActive()) closePulse_.stop();
 }
 
 }  // namespace kl::logger

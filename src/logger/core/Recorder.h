@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The headless recorder: follows the indicator through the link the window uses, records every
-// measurement report through the same recording session, closes the log file on the window's
+// measurement report through the same recording controller, closes the log file on the window's
 // rhythm (every 5.1 s while records flow), and tells what happens as events. Qt Core only.
 //
 // Unlike the window, which must show values at once, the recorder starts recording only when
@@ -21,7 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/core/RecordingSession.h"
+#include "acquisition/core/RecordingController.h"
+#include "configuration/core/DecimalPlaces.h"
 #include "device/link/IndicatorLink.h"
 #include "logger/core/RecorderSettings.h"
 #include "logger/core/StatusText.h"
@@ -61,7 +62,7 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
 
   // The clock of the records (tests fix it); empty, the default: each record shows when its
   // report was read.
-  void setClock(acquisition::RecordingSession::Clock clock);
+  void setClock(acquisition::RecordingController::Clock clock);
   void setEventSink(EventSink sink) { sink_ = std::move(sink); }
   // Stop once this many records have been written.
   void setRecordLimit(std::optional<std::int32_t> records) { recordLimit_ = records; }
@@ -82,10 +83,10 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
   // The status as the status line shows it; formats the last value, so it is asked for only
   // when shown (once a second), not at every record.
   RecorderStatus status() const;
-  std::int32_t recordsCounted() const { return session_.recordsCounted(); }
+  std::int32_t recordsCounted() const { return recording_.recordsCounted(); }
   const RecorderSettings& settings() const { return settings_; }
   // The decimal places values are written with now.
-  unsigned decimalPlaces() const { return decimalPlaces_; }
+  unsigned decimalPlaces() const { return decimalPlaces_.current(); }
 
  signals:
   void finished();
@@ -99,12 +100,12 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
   void reportsLost(const hid::DeliveredReportInfo& info) override;
 
   void emitEvent(bool warning, const std::string& text);
-  void fileOutcome(const acquisition::RecordingSession::Outcome& outcome);
+  void fileOutcome(const acquisition::RecordingController::Outcome& outcome);
   void followFileState();
   bool mayRecord() const { return configurationKnown_ || configurationWaitOver_; }
 
   RecorderSettings settings_;
-  acquisition::RecordingSession session_;
+  acquisition::RecordingController recording_;
   device::IndicatorLink link_;
   QTimer closePulse_;
   QTimer configurationWait_;  // runs from the first connection until a configuration report
@@ -119,9 +120,7 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
   };
   std::optional<RecordedValue> lastRecorded_;
   std::optional<std::int32_t> recordLimit_;
-  unsigned decimalPlaces_;
-  int decimalPlacesChoice_ = 0;
-  bool fileWrittenOnce_ = false;
+  configuration::DecimalPlaces decimalPlaces_;
   bool started_ = false;
   bool stopping_ = false;
 };

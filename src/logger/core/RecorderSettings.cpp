@@ -6,11 +6,8 @@
 
 #include "shell/core/DurableFile.h"
 #include "shell/core/IniFile.h"
-#include "shell/core/SettingsKeys.h"
 
 namespace kl::logger {
-
-namespace keys = shell::settings;
 
 namespace {
 
@@ -86,27 +83,14 @@ SettingsText ReadSettingsText(const std::filesystem::path& file, bool named) {
 }
 
 RecorderSettings DefaultSettings(const std::string& localeSeparator) {
-  RecorderSettings s;
-  s.fileName = keys::kLogFileNameDefault;
-  s.rateIndex = keys::kAcquisitionSpeedDefault;
-  s.din1Trigger = keys::kDin1TriggerDefault;
-  s.columns = {keys::kSaveDateDefault, keys::kSaveTimeDefault, keys::kSaveDataCntDefault,
-               keys::kSaveOutputsDefault};
+  RecorderSettings s;  // the window's defaults
   s.decimalSeparator = ParseDecimalSeparator(localeSeparator).value_or(".");
   return s;
 }
 
 void ApplySettingsFile(RecorderSettings& s, std::string_view content) {
   const SettingsReader file(content);
-  const char* o = keys::kSection;
-  s.fileName = file.readString(o, keys::kLogFileName, s.fileName);
-  // An index outside the list records like its first entry, as the window does.
-  s.rateIndex = file.readInteger(o, keys::kAcquisitionSpeed, s.rateIndex);
-  s.din1Trigger = file.readBool(o, keys::kDin1Trigger, s.din1Trigger);
-  s.columns.date = file.readBool(o, keys::kSaveDate, s.columns.date);
-  s.columns.time = file.readBool(o, keys::kSaveTime, s.columns.time);
-  s.columns.recordNumber = file.readBool(o, keys::kSaveDataCnt, s.columns.recordNumber);
-  s.columns.outputs = file.readBool(o, keys::kSaveOutputs, s.columns.outputs);
+  acquisition::ReadRecordingSettings(file, s);
   const std::string separator =
       file.readString(kRecorderSection, kDecimalSeparatorKey, s.decimalSeparator);
   s.decimalSeparator = ParseDecimalSeparator(separator).value_or(s.decimalSeparator);

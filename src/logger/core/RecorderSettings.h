@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "acquisition/core/LogRecord.h"
+#include "acquisition/core/RecordingController.h"
 #include "logger/core/LoggerOptions.h"
 
 namespace kl::logger {
@@ -27,11 +27,9 @@ namespace kl::logger {
 inline constexpr const char* kRecorderSection = "Recorder";
 inline constexpr const char* kDecimalSeparatorKey = "DecimalSeparator";
 
-struct RecorderSettings {
-  std::string fileName;
-  int rateIndex = 0;
-  bool din1Trigger = false;
-  acquisition::RecordColumns columns;
+// The window's recording settings, and the decimal separator, which the window takes from the
+// user's locale.
+struct RecorderSettings : acquisition::RecordingSettings {
   std::string decimalSeparator;
 };
 

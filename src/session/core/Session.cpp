@@ -76,9 +76,8 @@ void Session::notConnected() {
 void Session::configurationReceived(const device::DeviceConfig& config) {
   config_ = config;
   firmwareVersion_ = configuration::FirmwareVersionValue(config.Version);
-  if (config.DecimalPlaces >= 0 && config.DecimalPlaces <= kMaxDecimalPlaces) {
-    decimalPlaces_ = static_cast<std::uint8_t>(config.DecimalPlaces);
-  }
+  decimalPlaces_ =
+      static_cast<std::uint8_t>(decimalPlacesRule_.configurationReceived(config.DecimalPlaces));
   emit configurationChanged(config);
 }
 

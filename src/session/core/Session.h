@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 
+#include "configuration/core/DecimalPlaces.h"
 #include "device/hid/HidLayer.h"
 #include "device/link/IndicatorLink.h"
 #include "device/protocol/Reports.h"
@@ -25,9 +26,8 @@
 namespace kl::session {
 
 // The decimal places shown before the indicator has reported its own.
-inline constexpr std::uint8_t kStartDecimalPlaces = 3;
-// The most decimal places the indicator knows (its list 0..4); a report beyond keeps the last.
-inline constexpr std::uint8_t kMaxDecimalPlaces = 4;
+inline constexpr auto kStartDecimalPlaces =
+    static_cast<std::uint8_t>(configuration::DecimalPlaces::kAtStart);
 
 class Session : public QObject, private device::IndicatorLinkObserver {
   Q_OBJECT
@@ -108,6 +108,7 @@ class Session : public QObject, private device::IndicatorLinkObserver {
   device::Measurement measurement_;
   std::chrono::system_clock::time_point readAt_{};
   bool linkActive_ = false;
+  configuration::DecimalPlaces decimalPlacesRule_;  // which places a report leads to
   std::uint8_t decimalPlaces_ = kStartDecimalPlaces;
   std::string decimalSeparator_ = ".";
   std::uint64_t reportsHandled_ = 0;

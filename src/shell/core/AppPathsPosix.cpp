@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "shell/core/AppInfo.h"
 #include "shell/core/AppPaths.h"
 
 namespace kl::shell {
@@ -10,9 +11,10 @@ namespace kl::shell {
 std::filesystem::path DefaultUserConfigDir() {
   // Only an absolute XDG_CONFIG_HOME counts, as the XDG rules say.
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return std::filesystem::path(xdg) / "kl709r-pc";
+  if (xdg != nullptr && xdg[0] == '/') return std::filesystem::path(xdg) / kProgramCommand;
   const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::filesystem::path(home) / ".config/kl709r-pc";
+  if (home != nullptr && home[0] == '/')
+    return std::filesystem::path(home) / ".config" / kProgramCommand;
   return {};
 }
 

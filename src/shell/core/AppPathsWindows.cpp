@@ -6,6 +6,7 @@
 #include <shlobj.h>
 // clang-format on
 
+#include "shell/core/AppInfo.h"
 #include "shell/core/AppPaths.h"
 
 namespace kl::shell {
@@ -14,7 +15,7 @@ std::filesystem::path DefaultUserConfigDir() {
   wchar_t* folder = nullptr;
   std::filesystem::path result;
   if (::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder) == S_OK) {
-    result = std::filesystem::path(folder) / L"KL709R-PC";
+    result = std::filesystem::path(folder) / kProgramNameWide;
   }
   ::CoTaskMemFree(folder);
   return result;

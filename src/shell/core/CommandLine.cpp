@@ -9,7 +9,7 @@ namespace kl::shell {
 namespace {
 
 // The name the program is installed and started under.
-constexpr std::string_view kExecutableName = "kl709r-pc";
+constexpr std::string_view kExecutableName = kProgramCommand;
 
 }  // namespace
 
@@ -84,13 +84,21 @@ std::string UsageText() {
          "       " +
          name +
          " --help | --version\n"
+         "       " +
+         name +
+         " --report FILE.csv --output FILE.pdf [--title TEXT]\n"
+         "                 [--from TIME] [--to TIME] [--language pl|en]\n"
          "\n"
          "Without options the program looks for a connected KL709R indicator (USB).\n"
          "\n"
          "Options:\n"
          "  --demo     add a virtual indicator, for trying the program without one\n"
          "  -h, --help show this help and exit\n"
-         "  --version  show the program version and exit\n";
+         "  --version  show the program version and exit\n"
+         "  --report   make the measurement report (one PDF page) of a recorded CSV file\n"
+         "             and exit: 0 done, 1 the file could not be read or written, 2 usage.\n"
+         "             TIME is local time: 2026-03-05 09:05:07 (or 2026-03-05T09:05,\n"
+         "             2026-03-05), or 09:05:07 on the day of the first record\n";
 }
 
 std::string VersionText() {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/core/DisplayCheck.h"
+#include "shell/core/AppInfo.h"
 
 #include <string_view>
 
@@ -7,8 +8,15 @@ namespace kl::shell {
 
 namespace {
 
-constexpr std::string_view kHowToRun =
-    ". Run it in a desktop session, or without a display as: xvfb-run kl709r-pc";
+// "kl709r-pc: " before each message.
+std::string Named(const std::string& text) {
+  return std::string(kProgramCommand) + ": " + text;
+}
+
+std::string HowToRun() {
+  return std::string(". Run it in a desktop session, or without a display as: xvfb-run ") +
+         kProgramCommand;
+}
 
 // The value after Qt's option `name` (written with one dash or two); empty when absent.
 std::string QtOptionValue(std::span<const std::string> args, std::string_view name) {
@@ -51,7 +59,7 @@ DisplayCheck CheckDisplay(std::span<const std::string> args, const EnvLookup& en
   std::string platform = QtOptionValue(args, "platform");
   if (platform.empty()) platform = Env(env, "QT_QPA_PLATFORM");
   if (platform.empty() && !system.needsDisplay) {
-    return {"", "kl709r-pc: the window could not be started: the platform \"" + system.name +
+    return {"", Named("the window could not be started: the platform \"") + system.name +
                     "\" could not be started (its plugin belongs in the platforms folder beside "
                     "the program)"};
   }
@@ -62,17 +70,17 @@ DisplayCheck CheckDisplay(std::span<const std::string> args, const EnvLookup& en
   DisplayCheck check;
   const bool onlyX11 = OnlyX11(platform);
   if (platform.empty() && x11.empty() && wayland.empty()) {
-    check.missing = "kl709r-pc: no display found: neither DISPLAY nor WAYLAND_DISPLAY is set" +
-                    std::string(kHowToRun);
+    check.missing =
+        Named("no display found: neither DISPLAY nor WAYLAND_DISPLAY is set") + HowToRun();
   } else if (onlyX11 && x11.empty()) {
-    check.missing = "kl709r-pc: no display found: DISPLAY is not set" + std::string(kHowToRun);
+    check.missing = Named("no display found: DISPLAY is not set") + HowToRun();
   } else {
     std::string problem =
         platform.empty()
             ? "the display \"" + (x11.empty() ? wayland : x11) + "\" could not be opened"
             : "the platform \"" + platform + "\" could not be started";
     if (onlyX11) problem += " on the display \"" + x11 + "\"";
-    check.unusable = "kl709r-pc: no usable display found: " + problem + std::string(kHowToRun);
+    check.unusable = Named("no usable display found: " + problem) + HowToRun();
   }
   return check;
 }

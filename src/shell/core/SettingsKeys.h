@@ -17,6 +17,8 @@ inline constexpr const char* kSaveTime = "SaveTime";
 inline constexpr const char* kSaveDataCnt = "SaveDataCnt";
 inline constexpr const char* kSaveOutputs = "SaveOutputs";
 inline constexpr const char* kDin1Trigger = "DIN1trigger";
+// The title of the measurement report, as last typed (written when a report is made).
+inline constexpr const char* kReportTitle = "ReportTitle";
 
 inline constexpr bool kNoScaleDefault = false;
 inline constexpr bool kDataAcquisitionDefault = false;

@@ -96,7 +96,8 @@ void TForm1::DisplayTimerTimer() {
 
 void TForm1::FormCreate() {
   // 1. Caption.
-  setWindowTitle(QStringLiteral("KL709R-PC v") + QString::fromLatin1(kl::kProgramVersion));
+  setWindowTitle(QString::fromLatin1(kl::kProgramName) + QStringLiteral(" v") +
+                 QString::fromLatin1(kl::kProgramVersion));
   // 2. The user's choices (no handler runs when they are set from here).
   readSettings();
   // 3. The language.
@@ -124,17 +125,15 @@ void TForm1::readSettings() {
     list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
   };
   select(ComboBoxLanguage, ini.readInteger(s, keys::kLanguage, keys::kLanguageDefault));
-  select(acq.ComboBox_AcquistionTime,
-         ini.readInteger(s, keys::kAcquisitionSpeed, keys::kAcquisitionSpeedDefault));
-  acq.Edit_FileName->setText(
-      QString::fromStdString(ini.readString(s, keys::kLogFileName, keys::kLogFileNameDefault)));
-  acq.Checkbox_SaveDate->setChecked(ini.readBool(s, keys::kSaveDate, keys::kSaveDateDefault));
-  acq.Checkbox_SaveTime->setChecked(ini.readBool(s, keys::kSaveTime, keys::kSaveTimeDefault));
-  acq.Checkbox_SaveDataCnt->setChecked(
-      ini.readBool(s, keys::kSaveDataCnt, keys::kSaveDataCntDefault));
-  acq.Checkbox_SaveOutput->setChecked(
-      ini.readBool(s, keys::kSaveOutputs, keys::kSaveOutputsDefault));
-  acq.Checkbox_DIN1->setChecked(ini.readBool(s, keys::kDin1Trigger, keys::kDin1TriggerDefault));
+  kl::acquisition::RecordingSettings recording;
+  kl::acquisition::ReadRecordingSettings(ini, recording);
+  select(acq.ComboBox_AcquistionTime, recording.rateIndex);
+  acq.Edit_FileName->setText(QString::fromStdString(recording.fileName));
+  acq.Checkbox_SaveDate->setChecked(recording.columns.date);
+  acq.Checkbox_SaveTime->setChecked(recording.columns.time);
+  acq.Checkbox_SaveDataCnt->setChecked(recording.columns.recordNumber);
+  acq.Checkbox_SaveOutput->setChecked(recording.columns.outputs);
+  acq.Checkbox_DIN1->setChecked(recording.din1Trigger);
 }
 
 void TForm1::FormClose() {
@@ -148,12 +147,11 @@ void TForm1::writeSettings() {
   ini.writeBool(s, keys::kNoScale, TabSheet_Measure->Checkbox_Display_mVuA->isChecked());
   ini.writeBool(s, keys::kDataAcquisition, acq.Checkbox_Acquistion->isChecked());
   ini.writeInteger(s, keys::kLanguage, ComboBoxLanguage->currentIndex());
-  ini.writeInteger(s, keys::kAcquisitionSpeed, acq.ComboBox_AcquistionTime->currentIndex());
-  ini.writeBool(s, keys::kSaveDate, acq.Checkbox_SaveDate->isChecked());
-  ini.writeBool(s, keys::kSaveTime, acq.Checkbox_SaveTime->isChecked());
-  ini.writeBool(s, keys::kSaveDataCnt, acq.Checkbox_SaveDataCnt->isChecked());
-  ini.writeBool(s, keys::kSaveOutputs, acq.Checkbox_SaveOutput->isChecked());
-  ini.writeBool(s, keys::kDin1Trigger, acq.Checkbox_DIN1->isChecked());
+  kl::acquisition::RecordingSettings recording;
+  recording.rateIndex = acq.ComboBox_AcquistionTime->currentIndex();
+  recording.din1Trigger = acq.Checkbox_DIN1->isChecked();
+  recording.columns = acq.recordColumns();
+  kl::acquisition::WriteRecordingChoices(ini, recording);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

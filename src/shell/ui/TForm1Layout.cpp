@@ -12,11 +12,17 @@
 #include <QTimer>
 
 #include "acquisition/ui/AcquisitionGroup.h"
+#include "configuration/core/Profile.h"
+#include "configuration/core/ValueFormat.h"
 #include "configuration/ui/ConfigurationPage.h"
 #include "device/ui/DeviceStrip.h"
 #include "info/ui/InfoPage.h"
 #include "liveview/core/DisplayClocks.h"
 #include "liveview/ui/MeasurePage.h"
+#include "report/ui/ReportActions.h"
+#include "shell/core/AppInfo.h"
+#include "shell/core/IniFile.h"
+#include "shell/core/SettingsKeys.h"
 #include "shell/ui/TForm1.h"
 #include "trend/core/TrendTexts.h"
 #include "trend/ui/TrendTab.h"
@@ -31,11 +37,51 @@ namespace {
 constexpr int kClientWidth = 570;
 constexpr int kClientHeight = 677;
 
+// What a report takes from the window: the indicator connected now, the configuration it
+// reported last, the display's number format and the title kept in config.ini.
+kl::report::ReportEnvironment ReportEnvironmentOf(const kl::session::Session& session,
+                                                  const kl::ui::PageContext& context,
+                                                  const kl::shell::AppPaths& paths) {
+  namespace keys = kl::shell::settings;
+  kl::report::ReportEnvironment environment;
+  environment.translate = [&context](const char* key, const char* fallback) {
+    return context.translate(key, fallback);
+  };
+  environment.device = [&session] {
+    kl::report::ReportSource source;
+    const kl::hid::HidDevice* device = session.link().activeDevice();
+    if (device != nullptr && session.linkActive()) {
+      source.serialNumber = device->info().serialNumber;
+      source.firmware =
+          kl::configuration::FormatValue(session.firmwareVersion(), 2, session.decimalSeparator());
+    }
+    return source;
+  };
+  environment.configuration = [&session]() -> std::optional<kl::profile::Values> {
+    if (!session.configuration()) return std::nullopt;
+    return kl::profile::ValuesOf(*session.configuration());
+  };
+  environment.decimals = [&session] { return static_cast<unsigned>(session.decimalPlaces()); };
+  environment.decimalSeparator = [&session] { return session.decimalSeparator(); };
+  environment.loadTitle = [&paths] {
+    const kl::shell::IniFile ini(paths.configFile, paths.startingValues);
+    return QString::fromStdString(ini.readString(keys::kSection, keys::kReportTitle, ""));
+  };
+  environment.saveTitle = [&paths, &context](const QString& title) {
+    // A settings file that cannot be written is shown as for any other setting.
+    context.guarded([&] {
+      kl::shell::IniFile ini(paths.configFile, paths.startingValues);
+      ini.writeString(keys::kSection, keys::kReportTitle, title.toStdString());
+    });
+  };
+  return environment;
+}
+
 }  // namespace
 
 void TForm1::buildWindow() {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("KL709R-PC"));
+  setWindowTitle(QString::fromLatin1(kl::kProgramName));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
@@ -102,5 +148,6 @@ void TForm1::buildPages() {
   TabSheet_Trend = new kl::trend::TrendTab(
       chart, [this] { return TabSheet_Measure->Checkbox_Display_mVuA->isChecked(); });
   TabSheet_Trend->setObjectName(QStringLiteral("TabSheet_Trend"));
+  TabSheet_Trend->setReportEnvironment(ReportEnvironmentOf(*session_, context_, paths_));
   addTab(TabSheet_Trend, kl::trend::kTabCaption.fallback, TabIcon::Trend);
 }

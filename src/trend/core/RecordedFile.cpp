@@ -73,7 +73,7 @@ bool ParseTime(std::string_view text, RecordedLine& line) {
 
 // The value as value formatting writes it: fixed or "1.23457E6" with "." or ",", or
 // NAN, INF, -INF.
-bool ParseValue(std::string_view text, float& out) {
+bool ParseValue(std::string_view text, float& out, RecordedLine& line) {
   if (text == "NAN") return out = std::numeric_limits<float>::quiet_NaN(), true;
   if (text == "INF") return out = std::numeric_limits<float>::infinity(), true;
   if (text == "-INF") return out = -std::numeric_limits<float>::infinity(), true;
@@ -89,6 +89,11 @@ bool ParseValue(std::string_view text, float& out) {
     buffer[i] = ch == ',' ? '.' : ch;
   }
   if (separators > 1) return false;
+  const std::size_t point = text.find_first_of(".,");
+  if (point != std::string_view::npos && text.find_first_of("Ee") == std::string_view::npos) {
+    line.decimals = static_cast<unsigned>(text.size() - point - 1);
+    line.separator = text[point];
+  }
   double value = 0;
   const auto [end, error] = std::from_chars(buffer, buffer + text.size(), value);
   if (error != std::errc{} || end != buffer + text.size()) return false;
@@ -149,7 +154,7 @@ bool ParseRecordedLine(std::string_view text, RecordedLine& line) {
       return false;
     }
   }
-  if (!ParseValue(fields[at++], line.value)) return false;
+  if (!ParseValue(fields[at++], line.value, line)) return false;
   if (line.hasOutputs) {
     if (!ParseRelay(fields[at++], device::kIoRelay1, line.outputs)) return false;
     if (!ParseRelay(fields[at++], device::kIoRelay2, line.outputs)) return false;
@@ -201,6 +206,8 @@ class RecordSink {
     }
     const TimeMs time = timeOf(line);
     store_.append(time, line.value, line.value, line.outputs);
+    result_.valueDecimals = std::max(result_.valueDecimals, line.decimals);
+    if (line.separator != 0) result_.valueSeparator = line.separator;
     previous_ = time;
     ++result_.records;
   }

@@ -26,6 +26,8 @@ struct RecordedLine {
   std::int64_t number = 0;  // -1 where the column held "---"
   float value = 0;
   std::uint8_t outputs = 0;  // device::kIoRelay1 | device::kIoRelay2 as the line says
+  unsigned decimals = 0;     // of the value as written (0 in the "1.23457E6" form)
+  char separator = 0;        // the value's decimal separator; 0 when it has none
 };
 
 // Parses one line without its line end; false when it is not a record.
@@ -59,6 +61,8 @@ struct ReadResult {
   bool cancelled = false;
   TimeBasis basis = TimeBasis::None;  // of the last record; mixed files take the last
   std::string error;                  // why the file could not be read; empty if it could
+  unsigned valueDecimals = 0;         // the most decimals a record's value was written with
+  char valueSeparator = 0;            // the last record's decimal separator (0: none seen)
 };
 
 inline constexpr std::size_t kMaxReportedDamagedLines = 10;

@@ -114,6 +114,14 @@ void TrendChart::setFollow(bool follow) {
   emit viewChanged();
 }
 
+void TrendChart::showRange(double t0, double t1) {
+  setFollow(false);
+  span_ = std::max(kMinSpanMs, t1 - t0);
+  end_ = t0 + span_;
+  update();
+  emit viewChanged();
+}
+
 TrendChart::Layout TrendChart::layoutFor(const QSize& size) const {
   Layout l;
   const double w = size.width(), h = size.height();
@@ -188,9 +196,40 @@ QString TrendChart::timeText(double time, const TimeTicks& ticks) const {
   return when.toString(QString::fromLatin1(format));
 }
 
+// The value axis: the range the columns hold, a little wider, onto the plot's height.
+struct TrendChart::Scale {
+  double low = 0, high = 1;
+  QRectF plot;
+  double yOf(double v) const {
+    const double y = plot.bottom() - (v - low) / (high - low) * plot.height();
+    return std::clamp(y, plot.top() - 1e4, plot.bottom() + 1e4);
+  }
+};
+
 void TrendChart::render(QPainter& p, const QSize& size) const {
   const Layout l = layoutFor(size);
   p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+  drawFrame(p, l);
+  const auto [t0, t1] = spanFor(l.columns);
+  if (!(t1 > t0)) {
+    p.setPen(Qt::gray);
+    p.drawText(l.plot, Qt::AlignCenter, text(kNoData.key, kNoData.fallback));
+    return;
+  }
+  store_->summarise(channel_, t0, t1, l.columns, columns_);
+  const Scale scale = scaleFor(l);
+  drawValueGrid(p, l, scale);
+  drawTimeGrid(p, l, t0, t1, size);
+  p.save();
+  p.setClipRect(l.plot.adjusted(1, 1, -1, -1));
+  drawThresholds(p, l, scale);
+  drawTrace(p, l, scale);
+  p.restore();
+  drawLanes(p, l, t0);
+  drawNotes(p, l);
+}
+
+void TrendChart::drawFrame(QPainter& p, const Layout& l) const {
   p.setPen(QColor(160, 160, 160));
   p.drawRect(l.plot);
   QFont small = p.font();
@@ -202,16 +241,9 @@ void TrendChart::render(QPainter& p, const QSize& size) const {
                Qt::AlignRight | Qt::AlignVCenter, QString::fromLatin1(kLanes[i].second));
     p.fillRect(l.lanes[i], QColor(245, 245, 245));
   }
+}
 
-  const auto [t0, t1] = spanFor(l.columns);
-  if (!(t1 > t0)) {
-    p.setPen(Qt::gray);
-    p.drawText(l.plot, Qt::AlignCenter, text(kNoData.key, kNoData.fallback));
-    return;
-  }
-  store_->summarise(channel_, t0, t1, l.columns, columns_);
-
-  // The value range: what the columns hold, a little wider.
+TrendChart::Scale TrendChart::scaleFor(const Layout& l) const {
   double low = kInfinity, high = -kInfinity;
   for (const Column& c : columns_) {
     if (c.count == 0 || c.finite == 0) continue;
@@ -224,17 +256,14 @@ void TrendChart::render(QPainter& p, const QSize& size) const {
     low -= pad, high += pad;
   }
   const double margin = (high - low) * 0.05;
-  low -= margin, high += margin;
-  auto yOf = [&](double v) {
-    const double y = l.plot.bottom() - (v - low) / (high - low) * l.plot.height();
-    return std::clamp(y, l.plot.top() - 1e4, l.plot.bottom() + 1e4);
-  };
+  return {low - margin, high + margin, l.plot};
+}
 
-  // Value grid and labels.
+void TrendChart::drawValueGrid(QPainter& p, const Layout& l, const Scale& scale) const {
   const ValueTicks valueTicks =
-      NiceValueTicks(low, high, std::max(2, static_cast<int>(l.plot.height() / 40)));
+      NiceValueTicks(scale.low, scale.high, std::max(2, static_cast<int>(l.plot.height() / 40)));
   for (double v : valueTicks.values) {
-    const double y = yOf(v);
+    const double y = scale.yOf(v);
     p.setPen(kGridColour);
     p.drawLine(QPointF(l.plot.left() + 1, y), QPointF(l.plot.right() - 1, y));
     p.setPen(Qt::black);
@@ -242,8 +271,10 @@ void TrendChart::render(QPainter& p, const QSize& size) const {
                                           : QString::number(v, 'f', valueTicks.decimals);
     p.drawText(QRectF(0, y - 7, kLeftMargin - 4, 14), Qt::AlignRight | Qt::AlignVCenter, label);
   }
+}
 
-  // Time grid and labels.
+void TrendChart::drawTimeGrid(QPainter& p, const Layout& l, double t0, double t1,
+                              const QSize& size) const {
   const TimeMs offset =
       QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(t0)).offsetFromUtc() * TimeMs{1000};
   const TimeTicks timeTicks =
@@ -262,31 +293,32 @@ void TrendChart::render(QPainter& p, const QSize& size) const {
     p.drawText(QRectF(centre - 45, l.timeAxis.top() + 2, 90, kTimeAxisHeight - 2), Qt::AlignCenter,
                label);
   }
+}
 
-  p.save();
-  p.setClipRect(l.plot.adjusted(1, 1, -1, -1));
-  // Thresholds: the hysteresis band, then the dashed line with its name. They are of the
-  // scaled value: the unscaled one has other units.
-  if (thresholds_.known && channel_ == Channel::Value) {
-    const float h = std::fabs(thresholds_.p3h);
-    for (auto [value, name] : {std::pair{thresholds_.p1, "P1"}, {thresholds_.p2, "P2"}}) {
-      if (!std::isfinite(value)) continue;
-      if (h > 0 && std::isfinite(h)) {
-        const double top = yOf(value + h), bottom = yOf(value - h);
-        p.fillRect(QRectF(l.plot.left(), top, l.plot.width(), bottom - top), kBandColour);
-      }
-      const double y = yOf(value);
-      p.setPen(QPen(kThresholdColour, 1, Qt::DashLine));
-      p.drawLine(QPointF(l.plot.left(), y), QPointF(l.plot.right(), y));
-      p.drawText(QRectF(l.plot.right() - 44, y - 13, 40, 12), Qt::AlignRight | Qt::AlignBottom,
-                 QString::fromLatin1(name));
+// The hysteresis band, then the dashed line with its name. They are of the scaled value: the
+// unscaled one has other units.
+void TrendChart::drawThresholds(QPainter& p, const Layout& l, const Scale& scale) const {
+  if (!thresholds_.known || channel_ != Channel::Value) return;
+  const float h = std::fabs(thresholds_.p3h);
+  for (auto [value, name] : {std::pair{thresholds_.p1, "P1"}, {thresholds_.p2, "P2"}}) {
+    if (!std::isfinite(value)) continue;
+    if (h > 0 && std::isfinite(h)) {
+      const double top = scale.yOf(value + h), bottom = scale.yOf(value - h);
+      p.fillRect(QRectF(l.plot.left(), top, l.plot.width(), bottom - top), kBandColour);
     }
+    const double y = scale.yOf(value);
+    p.setPen(QPen(kThresholdColour, 1, Qt::DashLine));
+    p.drawLine(QPointF(l.plot.left(), y), QPointF(l.plot.right(), y));
+    p.drawText(QRectF(l.plot.right() - 44, y - 13, 40, 12), Qt::AlignRight | Qt::AlignBottom,
+               QString::fromLatin1(name));
   }
+}
 
-  // The trace: each column's min-max span, and a line from each column's last sample to
-  // the next column's first unless the link was down between them. Where the next column
-  // is the neighbouring pixel, that line is a step within one pixel, so it joins the span:
-  // a dense chart is then a row of one-pixel rectangles, much cheaper than lines.
+// Each column's min-max span, and a line from each column's last sample to the next column's
+// first unless the link was down between them. Where the next column is the neighbouring
+// pixel, that line is a step within one pixel, so it joins the span: a dense chart is then a
+// row of one-pixel rectangles, much cheaper than lines.
+void TrendChart::drawTrace(QPainter& p, const Layout& l, const Scale& scale) const {
   QVector<QRect> spans;  // whole pixels: the painter's fast fill
   QVector<QLineF> lines;
   QVector<QPointF> points;
@@ -304,15 +336,16 @@ void TrendChart::render(QPainter& p, const QSize& size) const {
       spanLow = std::min(spanLow, previousValue);
       spanHigh = std::max(spanHigh, previousValue);
     } else if (joined) {
-      lines.append(QLineF(QPointF(x - static_cast<double>(i - previousIndex), yOf(previousValue)),
-                          QPointF(x, yOf(c.first))));
+      lines.append(
+          QLineF(QPointF(x - static_cast<double>(i - previousIndex), scale.yOf(previousValue)),
+                 QPointF(x, scale.yOf(c.first))));
     }
     if (spanHigh > spanLow) {
-      const int top = static_cast<int>(std::floor(yOf(spanHigh)));
-      const int bottom = static_cast<int>(std::floor(yOf(spanLow)));
+      const int top = static_cast<int>(std::floor(scale.yOf(spanHigh)));
+      const int bottom = static_cast<int>(std::floor(scale.yOf(spanLow)));
       spans.append(QRect(static_cast<int>(x), top, 1, bottom - top + 1));
     } else if (spanHigh == spanLow) {
-      points.append(QPointF(x, yOf(spanLow)));
+      points.append(QPointF(x, scale.yOf(spanLow)));
     }
     havePrevious = std::isfinite(c.last);
     previousIndex = i;
@@ -323,9 +356,10 @@ void TrendChart::render(QPainter& p, const QSize& size) const {
   p.setPen(QPen(kTraceColour, 1));
   p.drawLines(lines);
   p.drawPoints(points);
-  p.restore();
+}
 
-  // Record marks and the status lanes, in runs of equal columns.
+// Record marks and the status lanes, in runs of equal columns.
+void TrendChart::drawLanes(QPainter& p, const Layout& l, double t0) const {
   auto drawRuns = [&](const QRectF& strip, auto stateOf) {
     std::size_t i = 0;
     while (i < columns_.size()) {
@@ -356,7 +390,10 @@ void TrendChart::render(QPainter& p, const QSize& size) const {
       return (c.statusAnd & bit) ? 2 : 1;
     });
   }
+}
 
+// Where the history starts when its oldest samples were given up, and the cursor.
+void TrendChart::drawNotes(QPainter& p, const Layout& l) const {
   if (store_->droppedCount() > 0) {
     p.setPen(Qt::darkGray);
     const QString from = QDateTime::fromMSecsSinceEpoch(store_->firstTime())

@@ -36,11 +36,14 @@ class TrendChart : public QWidget {
   void setStore(const HistoryStore* store);  // not owned; nullptr shows no data
   void setChannel(Channel channel);
   void setThresholds(const Thresholds& thresholds);
+  const Thresholds& thresholds() const { return thresholds_; }
   // The width of the view in ms; 0 shows the whole history.
   void setSpan(double spanMs);
   double span() const { return span_; }
   void setFollow(bool follow);
   bool follow() const { return follow_; }
+  // Shows [t0, t1) and stops following (a report's chart shows the range it reports).
+  void showRange(double t0, double t1);
   // The time span shown now: [t0, t1).
   std::pair<double, double> visibleSpan() const;
 
@@ -73,7 +76,17 @@ class TrendChart : public QWidget {
 
  private:
   struct Layout;
+  struct Scale;
   Layout layoutFor(const QSize& size) const;
+  // The steps of render(), in the order they paint.
+  void drawFrame(QPainter& p, const Layout& l) const;
+  Scale scaleFor(const Layout& l) const;  // of the columns summarised last
+  void drawValueGrid(QPainter& p, const Layout& l, const Scale& scale) const;
+  void drawTimeGrid(QPainter& p, const Layout& l, double t0, double t1, const QSize& size) const;
+  void drawThresholds(QPainter& p, const Layout& l, const Scale& scale) const;
+  void drawTrace(QPainter& p, const Layout& l, const Scale& scale) const;
+  void drawLanes(QPainter& p, const Layout& l, double t0) const;
+  void drawNotes(QPainter& p, const Layout& l) const;
   std::pair<double, double> spanFor(int plotWidth) const;
   QString text(const char* key, const char* fallback) const;
   QString timeText(double time, const TimeTicks& ticks) const;

@@ -20,6 +20,8 @@
 #include <mutex>
 #include <thread>
 
+#include "Version.h"
+#include "report/core/ReportTexts.h"
 #include "trend/core/TrendTexts.h"
 
 namespace kl::trend {
@@ -58,7 +60,7 @@ TrendTab::TrendTab(ChartContext context, std::function<bool()> unscaled, QWidget
 
   chart_ = new TrendChart(context_, this);
   chart_->setObjectName(QStringLiteral("TrendChart"));
-  chart_->setGeometry(0, 38, 561, 440);
+  chart_->setGeometry(0, 38, 561, 412);
   chart_->setSpan(kWindows[kDefaultWindow]);
   chart_->setStore(&live_);
 
@@ -68,9 +70,18 @@ TrendTab::TrendTab(ChartContext context, std::function<bool()> unscaled, QWidget
     l->setGeometry(8, y, 545, 18);
     return l;
   };
-  Label_TrendCursor = label("Label_TrendCursor", 482);
-  Label_TrendStats = label("Label_TrendStats", 502);
-  Label_TrendInfo = label("Label_TrendInfo", 522);
+  Label_TrendCursor = label("Label_TrendCursor", 454);
+  Label_TrendStats = label("Label_TrendStats", 474);
+  Label_TrendInfo = label("Label_TrendInfo", 494);
+  auto lowerButton = [this](const char* name, int x) {
+    auto* b = new QPushButton(this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(x, 518, 120, 23);
+    return b;
+  };
+  Button_TrendReport = lowerButton("Button_TrendReport", 8);
+  Button_TrendPrint = lowerButton("Button_TrendPrint", 132);
+  report_ = new report::ReportActions({}, this);
 
   refreshTimer_ = new QTimer(this);
   refreshTimer_->setInterval(kRefreshMs);
@@ -87,6 +98,7 @@ TrendTab::TrendTab(ChartContext context, std::function<bool()> unscaled, QWidget
   connect(Button_TrendOpen, &QPushButton::clicked, this, &TrendTab::openClicked);
   connect(Button_TrendLive, &QPushButton::clicked, this, &TrendTab::showLive);
   connect(Button_TrendPicture, &QPushButton::clicked, this, &TrendTab::pictureClicked);
+  connectReport();
   retranslate();
 }
 
@@ -132,6 +144,8 @@ void TrendTab::retranslate() {
   Button_TrendOpen->setText(text(kOpen.key, kOpen.fallback));
   Button_TrendLive->setText(text(kLive.key, kLive.fallback));
   Button_TrendPicture->setText(text(kSavePicture.key, kSavePicture.fallback));
+  Button_TrendReport->setText(text(report::kReportButton.key, report::kReportButton.fallback));
+  Button_TrendPrint->setText(text(report::kPrintButton.key, report::kPrintButton.fallback));
   ComboBox_TrendWindow->setItemText(ComboBox_TrendWindow->count() - 1,
                                     text(kWholeSession.key, kWholeSession.fallback));
   updateTexts();
@@ -276,7 +290,8 @@ void TrendTab::fileRead(const std::shared_ptr<Reader>& reader, const QString& pa
       info_ += QStringLiteral("; ") + text(kFirstDamaged.key, kFirstDamaged.fallback)
                                           .arg(static_cast<qulonglong>(result.firstDamaged[0]));
     }
-    file_ = std::make_unique<HistoryStore>(std::move(*store));
+    file_ = std::make_shared<const HistoryStore>(std::move(*store));
+    filePath_ = path;
     showingFile_ = true;
     chart_->setStore(file_.get());
     ComboBox_TrendWindow->setCurrentIndex(static_cast<int>(std::size(kWindows)) - 1);
@@ -289,6 +304,7 @@ void TrendTab::fileRead(const std::shared_ptr<Reader>& reader, const QString& pa
 void TrendTab::showLive() {
   showingFile_ = false;
   file_.reset();
+  filePath_.clear();
   info_.clear();
   chart_->setStore(&live_);
   Button_TrendLive->setEnabled(false);
@@ -337,7 +353,7 @@ bool TrendTab::savePicture(const QString& path) {
     svg.setFileName(path);
     svg.setSize(size);
     svg.setViewBox(QRect(QPoint(0, 0), size));
-    svg.setTitle(QStringLiteral("KL709R-PC"));
+    svg.setTitle(QString::fromLatin1(kl::kProgramName));
     QPainter painter;
     if (!painter.begin(&svg)) return false;
     chart_->render(painter, size);
@@ -351,6 +367,47 @@ bool TrendTab::savePicture(const QString& path) {
   chart_->render(painter, size);
   painter.end();
   return image.save(path, "PNG");
+}
+
+}  // namespace kl::trend
+
+namespace kl::trend {
+
+void TrendTab::connectReport() {
+  connect(Button_TrendReport, &QPushButton::clicked, this,
+          [this] { report_->makeReport(reportView()); });
+  connect(Button_TrendPrint, &QPushButton::clicked, this, [this] { report_->print(reportView()); });
+  connect(report_, &report::ReportActions::message, this, [this](const QString& line) {
+    info_ = line;
+    updateTexts();
+  });
+  connect(report_, &report::ReportActions::busyChanged, this, [this](bool busy) {
+    Button_TrendReport->setEnabled(!busy);
+    Button_TrendPrint->setEnabled(!busy);
+  });
+}
+
+void TrendTab::setReportEnvironment(report::ReportEnvironment environment) {
+  if (!environment.translate) environment.translate = context_.translate;
+  auto* actions = new report::ReportActions(std::move(environment), this);
+  delete report_;  // none is running yet: the window sets this up when it builds the tab
+  report_ = actions;
+  connectReport();
+}
+
+// The live history is copied (it grows on this thread while the report is made); a file's
+// history never changes, so the report shares it.
+report::ReportView TrendTab::reportView() const {
+  report::ReportView view;
+  if (showingFile_ && file_) {
+    view.history = file_;
+    view.filePath = filePath_;
+  } else {
+    view.history = std::make_shared<const HistoryStore>(live_);
+  }
+  std::tie(view.t0, view.t1) = chart_->visibleSpan();
+  view.thresholds = chart_->thresholds();
+  return view;
 }
 
 }  // namespace kl::trend

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "report/ui/ReportActions.h"
 #include "trend/core/HistoryStore.h"
 #include "trend/core/RecordedFile.h"
 #include "trend/ui/TrendChart.h"
@@ -50,6 +51,11 @@ class TrendTab : public QWidget {
   void openFile(const QString& path);
   void showLive();
   bool savePicture(const QString& path);
+  // What a report needs from the window beside the chart (texts, indicator, title).
+  void setReportEnvironment(report::ReportEnvironment environment);
+  report::ReportActions* reportActions() const { return report_; }
+  // The history shown and its visible range, for a report.
+  report::ReportView reportView() const;
   void setOpenDialogHook(FileDialogHook hook) { openDialog_ = std::move(hook); }
   void setPictureDialogHook(FileDialogHook hook) { pictureDialog_ = std::move(hook); }
   void setFileReader(FileReader reader) { fileReader_ = std::move(reader); }
@@ -57,6 +63,7 @@ class TrendTab : public QWidget {
   TrendChart* chart() const { return chart_; }
   const HistoryStore& liveHistory() const { return live_; }
   const HistoryStore* fileHistory() const { return file_.get(); }
+  const QString& filePath() const { return filePath_; }
   bool showingFile() const { return showingFile_; }
   bool reading() const { return reader_ != nullptr; }
 
@@ -69,6 +76,8 @@ class TrendTab : public QWidget {
   QPushButton* Button_TrendOpen;
   QPushButton* Button_TrendLive;
   QPushButton* Button_TrendPicture;
+  QPushButton* Button_TrendReport;
+  QPushButton* Button_TrendPrint;
   QLabel* Label_TrendCursor;
   QLabel* Label_TrendStats;
   QLabel* Label_TrendInfo;
@@ -83,6 +92,7 @@ class TrendTab : public QWidget {
   void updateTexts();
   void openClicked();
   void pictureClicked();
+  void connectReport();
   struct Reader;
   void startReader(const QString& path);
   void progressMade(const std::shared_ptr<Reader>& reader, int step);
@@ -97,7 +107,8 @@ class TrendTab : public QWidget {
   TrendChart* chart_;
   QTimer* refreshTimer_;
   HistoryStore live_;
-  std::unique_ptr<HistoryStore> file_;
+  std::shared_ptr<const HistoryStore> file_;  // shared with a report being made
+  QString filePath_;
   bool showingFile_ = false;
   bool dirty_ = true;
   QString info_;  // the file line, in the current language when set
@@ -107,6 +118,7 @@ class TrendTab : public QWidget {
   FileReader fileReader_;
   FileDialogHook openDialog_;
   FileDialogHook pictureDialog_;
+  report::ReportActions* report_ = nullptr;
 };
 
 }  // namespace kl::trend
