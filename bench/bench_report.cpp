@@ -19,7 +19,7 @@
 #include "MillionLineFile.h"
 #include "report/ui/ReportJob.h"
 #include "report/ui/ReportPage.h"
-#include "shell/ui/ControlFactory.h"
+#include "widgets/ui/ControlFactory.h"
 #include "trend/core/RecordedFile.h"
 
 namespace {

@@ -13,7 +13,12 @@
 #include <memory>
 
 #include "LoggerTestSupport.h"
+#include "acquisition/ui/AcquisitionGroup.h"
+#include "configuration/ui/ConfigurationPage.h"
+#include "device/ui/DeviceStrip.h"
 #include "device/virtual/VirtualHid.h"
+#include "info/ui/InfoPage.h"
+#include "liveview/ui/MeasurePage.h"
 #include "logger/core/Recorder.h"
 #include "shell/core/IniFile.h"
 #include "shell/ui/TForm1.h"
@@ -92,14 +97,15 @@ TEST_P(SameBytesTest, RecorderAndWindowWriteTheSameFile) {
   windowController->plug(windowIndicator);
   TForm1 form({config, dir_.filePath("lang.ini").toStdString(), {}}, std::move(windowController));
   form.DisplayTimer->stop();  // no close pulse: the bytes do not depend on it
-  form.setClockHook(SteppingClock());
-  form.Edit_FileName->setText(QString::fromStdString(windowLog));
-  ASSERT_TRUE(WaitUntil([&] { return form.DeviceReady == 0xFF; }));
+  form.GroupBox8->setClockHook(SteppingClock());
+  form.GroupBox8->Edit_FileName->setText(QString::fromStdString(windowLog));
+  ASSERT_TRUE(WaitUntil([&] { return form.session().link().deviceReady() == 0xFF; }));
   for (const auto& report : script) windowIndicator->injectReport(1, report);
-  ASSERT_TRUE(WaitUntil([&] { return form.Scheduler.recordCounter() == records; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return form.GroupBox8->Recording.scheduler().recordCounter() == records; }));
 
   // The recorder, with the same settings file and the window's decimal separator.
-  settings.decimalSeparator = form.decimalSeparator();
+  settings.decimalSeparator = form.session().decimalSeparator();
   settings.fileName = recorderLog;
   auto recorderIndicator = hid::VirtualHidDevice::Indicator(0);
   auto recorderController = std::make_unique<hid::VirtualHidController>();

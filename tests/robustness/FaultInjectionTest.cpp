@@ -33,18 +33,18 @@ class FaultInjection : public kl::testing::WindowTest {
   void TearDown() override {
     for (const auto& m : messages_) ADD_FAILURE() << "message box: " << m.text.toStdString();
   }
-  bool connected() const { return form_->DeviceReady == 0xFF; }
-  bool versionShown() const { return form_->USBCOM_Status->text().contains("ver."); }
+  bool connected() const { return form_->session().link().deviceReady() == 0xFF; }
+  bool versionShown() const { return form_->GroupBox1->USBCOM_Status->text().contains("ver."); }
   void expectNotConnectedShown() const {
-    EXPECT_EQ(form_->DeviceReady, 0);
-    EXPECT_FALSE(form_->LinkActive);
-    EXPECT_EQ(form_->USBCOM_Status->text(), kNotConnected);
-    EXPECT_EQ(form_->USBCOM_Status->palette().color(QPalette::Base), kRed);
+    EXPECT_EQ(form_->session().link().deviceReady(), 0);
+    EXPECT_FALSE(form_->session().linkActive());
+    EXPECT_EQ(form_->GroupBox1->USBCOM_Status->text(), kNotConnected);
+    EXPECT_EQ(form_->GroupBox1->USBCOM_Status->palette().color(QPalette::Base), kRed);
   }
   void startRecording(const QString& file) {
-    form_->Edit_FileName->setText(path(file));
-    QTest::mouseClick(form_->Checkbox_Acquistion, Qt::LeftButton);
-    ASSERT_TRUE(form_->Checkbox_Acquistion->isChecked());
+    form_->GroupBox8->Edit_FileName->setText(path(file));
+    QTest::mouseClick(form_->GroupBox8->Checkbox_Acquistion, Qt::LeftButton);
+    ASSERT_TRUE(form_->GroupBox8->Checkbox_Acquistion->isChecked());
   }
   Bytes configReport(const std::shared_ptr<VirtualHidDevice>& device) {
     std::lock_guard lock(device->modelMutex());
@@ -59,17 +59,17 @@ TEST_F(FaultInjection, UnplugRacingWrites) {
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
     auto indicator = plugIndicator(1000);
-    ASSERT_TRUE(WaitUntil([&] { return connected() && form_->LinkActive; }));
+    ASSERT_TRUE(WaitUntil([&] { return connected() && form_->session().linkActive(); }));
     std::atomic<bool> gone{false};
     std::thread remover([&] {
       std::this_thread::sleep_for(std::chrono::microseconds(200 * (round % 5)));
       indicator->setPresent(false);
       gone = true;
     });
-    while (!gone) form_->Button_RefreshClick(nullptr);
+    while (!gone) form_->GroupBox1->Button_Refresh->click();
     remover.join();
     const std::size_t writtenWhilePresent = written(indicator).size();
-    form_->Button_RefreshClick(nullptr);  // to a device that is gone: dropped silently
+    form_->GroupBox1->Button_Refresh->click();  // to a device that is gone: dropped silently
     EXPECT_EQ(written(indicator).size(), writtenWhilePresent);
     controller_->unplug(indicator);
     ASSERT_TRUE(WaitUntil([&] { return !connected(); }));
@@ -104,25 +104,27 @@ TEST_F(FaultInjection, UnopenableIndicatorBetweenGoodConnections) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     auto good = plugIndicator(1000);
-    const auto recordsBefore = form_->Scheduler.recordCounter();
-    ASSERT_TRUE(WaitUntil([&] { return form_->Scheduler.recordCounter() > recordsBefore + 5; }));
+    const auto recordsBefore = form_->GroupBox8->Recording.scheduler().recordCounter();
+    ASSERT_TRUE(WaitUntil([&] {
+      return form_->GroupBox8->Recording.scheduler().recordCounter() > recordsBefore + 5;
+    }));
     controller_->unplug(good);
 
     auto refused = VirtualHidDevice::Indicator(1000);
     refused->setOpenable(false);
     plug(refused);
-    ASSERT_TRUE(WaitUntil([&] { return form_->ActiveDevice && !connected(); }));
-    const auto recordsAtRefusal = form_->Scheduler.recordCounter();
+    ASSERT_TRUE(WaitUntil([&] { return form_->session().link().activeDevice() && !connected(); }));
+    const auto recordsAtRefusal = form_->GroupBox8->Recording.scheduler().recordCounter();
     Pump(50);
     expectNotConnectedShown();
-    EXPECT_EQ(form_->Scheduler.recordCounter(), recordsAtRefusal);
-    form_->Button_RefreshClick(nullptr);
+    EXPECT_EQ(form_->GroupBox8->Recording.scheduler().recordCounter(), recordsAtRefusal);
+    form_->GroupBox1->Button_Refresh->click();
     EXPECT_TRUE(written(refused).empty());
     controller_->unplug(refused);
-    ASSERT_TRUE(WaitUntil([&] { return form_->ActiveDevice == nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return form_->session().link().activeDevice() == nullptr; }));
   }
   const auto records = ParseLogFile(path("log.csv").toStdString());
-  ASSERT_EQ(std::int64_t(records.size()), form_->Scheduler.recordCounter());
+  ASSERT_EQ(std::int64_t(records.size()), form_->GroupBox8->Recording.scheduler().recordCounter());
   EXPECT_EQ(Runs(records).size(), 1u);
 }
 
@@ -135,9 +137,10 @@ TEST_F(FaultInjection, FailingWritesAndUnaskedAcknowledgements) {
   start();
   ASSERT_TRUE(WaitUntil([&] { return connected(); }));
   Pump(50);
-  EXPECT_EQ(form_->USBCOM_Status->text(), "Polaczono z KL709R");  // no version: no answer
-  form_->Button_RefreshClick(nullptr);
-  form_->ButtonResetMinMaxClick(nullptr);
+  EXPECT_EQ(form_->GroupBox1->USBCOM_Status->text(),
+            "Polaczono z KL709R");  // no version: no answer
+  form_->GroupBox1->Button_Refresh->click();
+  form_->TabSheet_Measure->ButtonResetMinMax->click();
   EXPECT_TRUE(written(indicator).empty());
 
   indicator->injectReport(kl::device::kOutputReportId, {kl::device::CMD_SAVE_PK});
@@ -164,10 +167,10 @@ TEST_F(FaultInjection, ReportsShorterThanTheirLayout) {
   ASSERT_TRUE(WaitUntil([&] { return versionShown(); }));
   Pump(50);
   startRecording("log.csv");
-  form_->LinkActive = false;
-  const QString status = form_->USBCOM_Status->text();
-  const QString p1 = form_->Edit_P1->text();
-  const auto decimals = form_->DecimalPlaces;
+  form_->session().setLinkActive(false);
+  const QString status = form_->GroupBox1->USBCOM_Status->text();
+  const QString p1 = form_->TabSheet_Configuration->Edit_P1->text();
+  const auto decimals = form_->session().decimalPlaces();
 
   Bytes config = configReport(indicator);
   config[1] = 0x20;
@@ -180,18 +183,18 @@ TEST_F(FaultInjection, ReportsShorterThanTheirLayout) {
     }
   }
   indicator->injectReport(kl::device::kOutputReportId, MeasurementReport(0x03, 1.0f));
-  ASSERT_TRUE(WaitUntil([&] { return form_->IoStatus == 0x03; }));
-  EXPECT_EQ(form_->USBCOM_Status->text(), status);
-  EXPECT_EQ(form_->Edit_P1->text(), p1);
-  EXPECT_EQ(form_->DecimalPlaces, decimals);
-  EXPECT_EQ(form_->Scheduler.recordCounter(), 1);
+  ASSERT_TRUE(WaitUntil([&] { return form_->session().io() == 0x03; }));
+  EXPECT_EQ(form_->GroupBox1->USBCOM_Status->text(), status);
+  EXPECT_EQ(form_->TabSheet_Configuration->Edit_P1->text(), p1);
+  EXPECT_EQ(form_->session().decimalPlaces(), decimals);
+  EXPECT_EQ(form_->GroupBox8->Recording.scheduler().recordCounter(), 1);
 
   indicator->injectReport(kl::device::kOutputReportId, config);
   ASSERT_TRUE(WaitUntil([&] {
-    return form_->USBCOM_Status->text().endsWith(
-        "ver.0" + QString::fromStdString(form_->decimalSeparator()) + "32");
+    return form_->GroupBox1->USBCOM_Status->text().endsWith(
+        "ver.0" + QString::fromStdString(form_->session().decimalSeparator()) + "32");
   }));
-  EXPECT_EQ(form_->DecimalPlaces, 0);
+  EXPECT_EQ(form_->session().decimalPlaces(), 0);
 }
 
 struct Special {
@@ -214,10 +217,11 @@ TEST_F(FaultInjection, NanAndInfinitiesInEveryMeasurementFloat) {
     QLabel* shownIn;
     bool unscaled;
   };
-  const Field fields[] = {{"value", &kl::device::LiveSample::Value, form_->LED_display, false},
-                          {"minimum", &kl::device::LiveSample::Minimum, form_->MinVal, false},
-                          {"maximum", &kl::device::LiveSample::Maximum, form_->MaxVal, false},
-                          {"raw", &kl::device::LiveSample::RawValue, form_->LED_display, true}};
+  const Field fields[] = {
+      {"value", &kl::device::LiveSample::Value, form_->TabSheet_Measure->LED_display, false},
+      {"minimum", &kl::device::LiveSample::Minimum, form_->TabSheet_Measure->MinVal, false},
+      {"maximum", &kl::device::LiveSample::Maximum, form_->TabSheet_Measure->MaxVal, false},
+      {"raw", &kl::device::LiveSample::RawValue, form_->TabSheet_Measure->LED_display, true}};
   std::vector<std::string> logged;
   for (const Field& field : fields) {
     for (const Special& special : kSpecials) {
@@ -225,9 +229,9 @@ TEST_F(FaultInjection, NanAndInfinitiesInEveryMeasurementFloat) {
       kl::device::Measurement m;
       m.sample = {1, 1, 1, 1, 0};
       m.sample.*field.member = special.value;
-      form_->DeviceDataReceived(nullptr, 1, kl::device::EncodeMeasurementReport(m));
-      form_->Checkbox_Display_mVuA->setChecked(field.unscaled);
-      form_->DisplayTimerTimer(nullptr);
+      form_->session().link().dispatch(kl::device::EncodeMeasurementReport(m));
+      form_->TabSheet_Measure->Checkbox_Display_mVuA->setChecked(field.unscaled);
+      form_->DisplayTimerTimer();
       EXPECT_EQ(field.shownIn->text(), special.text);
       if (field.member == &kl::device::LiveSample::Value) logged.push_back(special.text);
     }
@@ -247,21 +251,25 @@ TEST_F(FaultInjection, NanAndInfinitiesInEveryConfigurationFloat) {
   kl::device::DeviceConfig config;
   float* floats[] = {&config.UHi, &config.ULo, &config.PHi, &config.PLo,
                      &config.P1,  &config.P2,  &config.P3H};
-  QLineEdit* edits[] = {form_->Edit_UHI, form_->Edit_ULO, form_->Edit_PHI, form_->Edit_PLO,
-                        form_->Edit_P1,  form_->Edit_P2,  form_->Edit_P3H};
+  QLineEdit* edits[] = {
+      form_->TabSheet_Configuration->Edit_UHI, form_->TabSheet_Configuration->Edit_ULO,
+      form_->TabSheet_Configuration->Edit_PHI, form_->TabSheet_Configuration->Edit_PLO,
+      form_->TabSheet_Configuration->Edit_P1,  form_->TabSheet_Configuration->Edit_P2,
+      form_->TabSheet_Configuration->Edit_P3H};
   for (const Special& special : kSpecials) {
     SCOPED_TRACE(special.text);
     for (float* f : floats) *f = special.value;
     indicator->injectReport(kl::device::kOutputReportId, kl::device::EncodeConfigReport(config));
-    ASSERT_TRUE(WaitUntil([&] { return form_->Edit_P3H->text() == special.text; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return form_->TabSheet_Configuration->Edit_P3H->text() == special.text; }));
     for (QLineEdit* edit : edits)
       EXPECT_EQ(edit->text(), special.text) << edit->objectName().toStdString();
   }
   indicator->clearWrittenReports();
-  QTest::mouseClick(form_->Btn_SavePK, Qt::LeftButton);
-  QTest::mouseClick(form_->Btn_SaveMeasure, Qt::LeftButton);
+  QTest::mouseClick(form_->TabSheet_Configuration->Btn_SavePK, Qt::LeftButton);
+  QTest::mouseClick(form_->TabSheet_Configuration->Btn_SaveMeasure, Qt::LeftButton);
   EXPECT_TRUE(written(indicator).empty());
-  EXPECT_EQ(form_->Edit_P1->palette().color(QPalette::Base), kRed);
+  EXPECT_EQ(form_->TabSheet_Configuration->Edit_P1->palette().color(QPalette::Base), kRed);
   EXPECT_EQ(messages_.size(), 2u);  // one refusal per save
   messages_.clear();
 }

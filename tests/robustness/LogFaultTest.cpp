@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Faults of the log file while the window records at 100 per second: the folder vanishes, the
 // file turns read-only, the disk is full, the file name changes. Measurement reports go
-// straight into DeviceDataReceived with a display tick after every tenth, so that the close
+// straight into the link's dispatch with a display tick after every tenth, so that the close
 // request comes as in a real run. Each record's value is its own number, so a line that was
 // torn, doubled or mixed up with another shows. Recording never stops counting.
 
@@ -21,7 +21,7 @@
 #include <system_error>
 
 #include "RobustnessSupport.h"
-#include "shell/ui/Colours.h"
+#include "widgets/ui/Colours.h"
 #include "window/WindowFixture.h"
 
 namespace kl::robustness {
@@ -37,36 +37,38 @@ class LogFaults : public kl::testing::WindowTest {
   void SetUp() override {
     start();
     form_->DisplayTimer->stop();
-    form_->setClockHook([this] {
+    form_->GroupBox8->setClockHook([this] {
       const int ms = reports_ * 10;
       return kl::acquisition::LocalTimestamp{2026,           3,        5, 9, ms / 60000 % 60,
                                              ms / 1000 % 60, ms % 1000};
     });
-    form_->DecimalPlaces = 0;
+    form_->session().setDecimalPlaces(0);
   }
   void TearDown() override {
-    EXPECT_EQ(form_->Scheduler.recordCounter(), reports_) << "a record was not counted";
+    EXPECT_EQ(form_->GroupBox8->Recording.scheduler().recordCounter(), reports_)
+        << "a record was not counted";
     EXPECT_TRUE(messages_.empty());
   }
 
   void record(const QString& fileName) {
-    form_->Edit_FileName->setText(fileName);
-    QTest::mouseClick(form_->Checkbox_Acquistion, Qt::LeftButton);
+    form_->GroupBox8->Edit_FileName->setText(fileName);
+    QTest::mouseClick(form_->GroupBox8->Checkbox_Acquistion, Qt::LeftButton);
   }
   // Reports up to number `last`, each one a record at "100 / s.".
   void feedUpTo(int last) {
     while (reports_ < last) {
       ++reports_;
-      form_->DeviceDataReceived(nullptr, 1, MeasurementReport(0x01, float(reports_)));
-      if (reports_ % kReportsPerTick == 0) form_->DisplayTimerTimer(nullptr);
+      form_->session().link().dispatch(MeasurementReport(0x01, float(reports_)));
+      if (reports_ % kReportsPerTick == 0) form_->DisplayTimerTimer();
     }
   }
-  void setFileName(const QString& fileName) { form_->Edit_FileName->setText(fileName); }
+  void setFileName(const QString& fileName) { form_->GroupBox8->Edit_FileName->setText(fileName); }
   // Failing records show as a light red file name with a tool tip, and a dark save lamp.
   bool failureShown() const {
-    const bool red = form_->Edit_FileName->palette().color(QPalette::Base) == ui::kColourOffRed;
-    EXPECT_EQ(red, !form_->Edit_FileName->toolTip().isEmpty());
-    EXPECT_EQ(red, !form_->LED_data_save->isActive());
+    const bool red =
+        form_->GroupBox8->Edit_FileName->palette().color(QPalette::Base) == ui::kColourOffRed;
+    EXPECT_EQ(red, !form_->GroupBox8->Edit_FileName->toolTip().isEmpty());
+    EXPECT_EQ(red, !form_->GroupBox8->LED_data_save->isActive());
     return red;
   }
 
@@ -194,7 +196,7 @@ TEST_F(LogFaults, SmallDiskFillsUpAndIsFreedAgain) {
   record(path("disk/log.csv"));
   feedUpTo(1500);  // about 1,000 records fit
   EXPECT_TRUE(failureShown());
-  EXPECT_TRUE(form_->Edit_FileName->property("hint").toString().endsWith(
+  EXPECT_TRUE(form_->GroupBox8->Edit_FileName->property("hint").toString().endsWith(
       QString::fromLocal8Bit(std::system_category().message(ENOSPC))));
   ASSERT_EQ(::unlink(filler.c_str()), 0);
   feedUpTo(2000);

@@ -84,16 +84,16 @@ TEST_F(WindowLongRun, AnHourAtOnePerSecond) {
   start();
   form_->DisplayTimer->stop();
   int report = 0;
-  form_->setClockHook([&report] { return ReportTime(report); });
-  form_->DecimalPlaces = 0;
-  form_->ComboBox_AcquistionTime->setCurrentIndex(kOnePerSecond);
-  form_->Edit_FileName->setText(path("hour.csv"));
-  QTest::mouseClick(form_->Checkbox_Acquistion, Qt::LeftButton);
+  form_->GroupBox8->setClockHook([&report] { return ReportTime(report); });
+  form_->session().setDecimalPlaces(0);
+  form_->GroupBox8->ComboBox_AcquistionTime->setCurrentIndex(kOnePerSecond);
+  form_->GroupBox8->Edit_FileName->setText(path("hour.csv"));
+  QTest::mouseClick(form_->GroupBox8->Checkbox_Acquistion, Qt::LeftButton);
   std::int64_t before = 0;
   for (report = 0; report < kReportsPerHour; ++report) {
     if (report == kReportsPerHour / 10) before = ResidentBytes();  // after warming up
-    form_->DeviceDataReceived(nullptr, 1, MeasurementReport(0x01, float(report)));
-    if (report % 10 == 9) form_->DisplayTimerTimer(nullptr);
+    form_->session().link().dispatch(MeasurementReport(0x01, float(report)));
+    if (report % 10 == 9) form_->DisplayTimerTimer();
   }
   const std::int64_t growth = ResidentBytes() - before;
   // The window's trend history keeps every report on purpose (about 7 bytes each, bounded by
@@ -103,7 +103,7 @@ TEST_F(WindowLongRun, AnHourAtOnePerSecond) {
   if (!kAllocatorKeepsFreedMemory) {
     EXPECT_LT(growth, kMemoryGrowthLimit + trendHistory);
   }
-  QTest::mouseClick(form_->Checkbox_Acquistion, Qt::LeftButton);
+  QTest::mouseClick(form_->GroupBox8->Checkbox_Acquistion, Qt::LeftButton);
   const auto records = ParseLogFile(path("hour.csv").toStdString());
   ASSERT_EQ(records.size(), 3600u);
   for (std::size_t k = 0; k < records.size(); ++k) {

@@ -129,32 +129,36 @@ TEST_F(WindowPlugCycles, EveryCycleEndsInTheRightState) {
   plug(VirtualHidDevice::Plain("Keyboard", 0x046D, 0xC31C));
   start();
   form_->DisplayTimer->stop();  // its close pulse would only add file reopenings
-  form_->Edit_FileName->setText(path("log.csv"));
-  QTest::mouseClick(form_->Checkbox_Acquistion, Qt::LeftButton);  // "100 / s.": every report
+  form_->GroupBox8->Edit_FileName->setText(path("log.csv"));
+  QTest::mouseClick(form_->GroupBox8->Checkbox_Acquistion,
+                    Qt::LeftButton);  // "100 / s.": every report
   auto indicator = VirtualHidDevice::Indicator(kBurstRate);
   const int cycles = PlugCycles();
   for (int cycle = 0; cycle < cycles; ++cycle) {
     SCOPED_TRACE(cycle);
-    const auto before = form_->Scheduler.recordCounter();
+    const auto before = form_->GroupBox8->Recording.scheduler().recordCounter();
     plug(indicator);
-    ASSERT_TRUE(WaitUntil(
-        [&] { return form_->DeviceReady == 0xFF && form_->Scheduler.recordCounter() > before; }));
-    EXPECT_TRUE(form_->LinkActive);
-    EXPECT_EQ(form_->ActiveDevice, form_->deviceObjects().back().get());
+    ASSERT_TRUE(WaitUntil([&] {
+      return form_->session().link().deviceReady() == 0xFF &&
+             form_->GroupBox8->Recording.scheduler().recordCounter() > before;
+    }));
+    EXPECT_TRUE(form_->session().linkActive());
+    EXPECT_EQ(form_->session().link().activeDevice(),
+              form_->session().link().deviceObjects().back().get());
     controller_->unplug(indicator);
-    ASSERT_TRUE(WaitUntil([&] { return form_->DeviceReady == 0; }));
-    const auto atRelease = form_->Scheduler.recordCounter();
+    ASSERT_TRUE(WaitUntil([&] { return form_->session().link().deviceReady() == 0; }));
+    const auto atRelease = form_->GroupBox8->Recording.scheduler().recordCounter();
     QCoreApplication::processEvents();  // anything still queued for the released device
-    ASSERT_EQ(form_->Scheduler.recordCounter(), atRelease);
-    ASSERT_FALSE(form_->LinkActive);
-    ASSERT_EQ(form_->ActiveDevice, nullptr);
+    ASSERT_EQ(form_->GroupBox8->Recording.scheduler().recordCounter(), atRelease);
+    ASSERT_FALSE(form_->session().linkActive());
+    ASSERT_EQ(form_->session().link().activeDevice(), nullptr);
     ASSERT_EQ(form_->ListBox1->count(), 1);  // the keyboard
-    ASSERT_EQ(form_->USBCOM_Status->text(), "Brak polaczenia");
+    ASSERT_EQ(form_->GroupBox1->USBCOM_Status->text(), "Brak polaczenia");
   }
   EXPECT_TRUE(messages_.empty());
-  QTest::mouseClick(form_->Checkbox_Acquistion, Qt::LeftButton);
+  QTest::mouseClick(form_->GroupBox8->Checkbox_Acquistion, Qt::LeftButton);
   const auto records = ParseLogFile(path("log.csv").toStdString());
-  ASSERT_EQ(std::int64_t(records.size()), form_->Scheduler.recordCounter());
+  ASSERT_EQ(std::int64_t(records.size()), form_->GroupBox8->Recording.scheduler().recordCounter());
   EXPECT_EQ(Runs(records).size(), 1u);  // 1..N, none lost, none twice
   std::cout << "[ figures  ] " << cycles << " window plug/unplug cycles, " << records.size()
             << " records logged\n";

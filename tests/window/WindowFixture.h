@@ -23,9 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/ui/AcquisitionGroup.h"
+#include "configuration/ui/ConfigurationPage.h"
+#include "device/ui/DeviceStrip.h"
 #include "device/virtual/VirtualHid.h"
+#include "info/ui/InfoPage.h"
+#include "liveview/ui/MeasurePage.h"
 #include "shell/ui/TForm1.h"
-#include "shell/ui/Widgets.h"
+#include "widgets/ui/Widgets.h"
 
 namespace kl::testing {
 
@@ -109,7 +114,8 @@ class WindowTest : public ::testing::Test {
   // For a single connection that never streams (plugIndicator() with rate 0).
   [[nodiscard]] bool settle(const std::shared_ptr<kl::hid::VirtualHidDevice>& indicator) {
     return WaitUntil([&] {
-      return indicator->reportsQueued() == 0 && form_->reportsHandled() == indicator->reportsRead();
+      return indicator->reportsQueued() == 0 &&
+             form_->session().reportsHandled() == indicator->reportsRead();
     });
   }
 

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "shell/ui/ControlFactory.h"
+#include "widgets/ui/ControlFactory.h"
 
 int main(int argc, char* argv[]) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -28,8 +28,9 @@ class ProfileTest : public WindowTest {
   void SetUp() override {
     indicator_ = plugIndicator();
     start();
-    form_->setProfileFileHook([this](bool) { return fileName_; });
-    ASSERT_TRUE(WaitUntil([&] { return form_->USBCOM_Status->text().contains("ver."); }));
+    form_->TabSheet_Configuration->setProfileFileHook([this](bool) { return fileName_; });
+    ASSERT_TRUE(
+        WaitUntil([&] { return form_->GroupBox1->USBCOM_Status->text().contains("ver."); }));
     ASSERT_TRUE(settle(indicator_));
   }
   DeviceConfig indicatorConfig() {
@@ -41,7 +42,7 @@ class ProfileTest : public WindowTest {
       std::lock_guard lock(indicator_->modelMutex());
       indicator_->model().setConfig(config);
     }
-    form_->Button_RefreshClick(nullptr);
+    form_->GroupBox1->Button_Refresh->click();
     ASSERT_TRUE(settle(indicator_));
   }
   // A configuration unlike the factory one in every group, with floats that have no short
@@ -67,8 +68,8 @@ class ProfileTest : public WindowTest {
   }
   ProfileDialog* load(const QString& name) {
     fileName_ = path(name);
-    form_->Action_ProfileLoad->trigger();
-    return form_->profileDialog();
+    form_->TabSheet_Configuration->Action_ProfileLoad->trigger();
+    return form_->TabSheet_Configuration->profileDialog();
   }
   QString rowText(ProfileDialog* dialog, kl::profile::Parameter p, int column) {
     return dialog->table()->item(static_cast<int>(p), column)->text();
@@ -86,9 +87,10 @@ class ProfileTest : public WindowTest {
 
 TEST_F(ProfileTest, SavedFactoryResetLoadedWrittenAndVerified) {
   setIndicatorConfig(Custom());
-  form_->Edit_P1->setText("5");  // an unsaved edit is not what the profile takes
+  form_->TabSheet_Configuration->Edit_P1->setText(
+      "5");  // an unsaved edit is not what the profile takes
   fileName_ = path("line3.ini");
-  form_->Action_ProfileSave->trigger();
+  form_->TabSheet_Configuration->Action_ProfileSave->trigger();
   const QString text = QString::fromUtf8(readFile("line3.ini"));
   for (const char* line : {"\r\nP1=0.1\r\n", "\r\nP2=1e-07\r\n", "\r\nBAUD=115200\r\n",
                            "\r\nFirmware=1.01\r\n", "\r\nLED=9\r\n", "\r\nINPUT=1\r\n"}) {
@@ -97,8 +99,9 @@ TEST_F(ProfileTest, SavedFactoryResetLoadedWrittenAndVerified) {
   EXPECT_EQ(form_->StatusBar->panelText(0), "Profil zapisany: line3.ini");
 
   answer_ = QMessageBox::Ok;
-  QTest::mouseClick(form_->Button_FactorSettings, Qt::LeftButton);
-  ASSERT_TRUE(WaitUntil([&] { return form_->Edit_P1->text().startsWith("60"); }));
+  QTest::mouseClick(form_->TabSheet_Configuration->Button_FactorSettings, Qt::LeftButton);
+  ASSERT_TRUE(
+      WaitUntil([&] { return form_->TabSheet_Configuration->Edit_P1->text().startsWith("60"); }));
 
   ProfileDialog* dialog = load("line3.ini");
   ASSERT_NE(dialog, nullptr);
@@ -107,7 +110,7 @@ TEST_F(ProfileTest, SavedFactoryResetLoadedWrittenAndVerified) {
   EXPECT_EQ(rowText(dialog, P::P1, 0), "P1");
   EXPECT_EQ(rowText(dialog, P::P1, 1), "60");
   EXPECT_EQ(rowText(dialog, P::P1, 2),
-            "0" + QString::fromStdString(form_->decimalSeparator()) + "1");
+            "0" + QString::fromStdString(form_->session().decimalSeparator()) + "1");
   EXPECT_EQ(rowText(dialog, P::Baud, 2), "115200");
   EXPECT_EQ(rowBrush(dialog, P::P1, 0).color(), ProfileDialog::DifferenceColour());
   EXPECT_TRUE(dialog->resultLabel()->text().startsWith("Rozne parametry: P1, P2, P3H"));
@@ -154,7 +157,7 @@ TEST_F(ProfileTest, OnlyTheGroupsThatDifferAreSent) {
 TEST_F(ProfileTest, NoAcknowledgementStopsAfterTwoSecondsAndSendsNothingMore) {
   setIndicatorConfig(Custom());
   fileName_ = path("p.ini");
-  form_->Action_ProfileSave->trigger();
+  form_->TabSheet_Configuration->Action_ProfileSave->trigger();
   setIndicatorConfig(kl::device::VirtualIndicatorModel::FactorySettings());
   ProfileDialog* dialog = load("p.ini");
   ASSERT_NE(dialog, nullptr);

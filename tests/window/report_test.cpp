@@ -51,10 +51,10 @@ class ReportTest : public WindowTest {
     QFile::copy(QStringLiteral(KL_SOURCE_DIR "/lang/lang.ini"), path("lang.ini"));
     plugIndicator(100);
     start();
-    ASSERT_TRUE(
-        WaitUntil([&] { return form_->LinkActive && tab()->liveHistory().size() >= 30; }, 5000));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return form_->session().linkActive() && tab()->liveHistory().size() >= 30; }, 5000));
     // The firmware comes with the configuration report, which follows the connection.
-    ASSERT_TRUE(WaitUntil([&] { return form_->FirmwareVersion > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return form_->session().firmwareVersion() > 0; }));
     actions()->setTitleDialog(
         [](const QString&) { return std::optional<QString>(QStringLiteral("Tank 7 acceptance")); });
   }
@@ -117,7 +117,7 @@ TEST_F(ReportTest, AFileThatCannotBeWrittenIsRefusedInEitherLanguage) {
   EXPECT_FALSE(QFile::exists(path("gone")));
 
   form_->ComboBoxLanguage->setCurrentIndex(0);
-  form_->ComboBoxLanguageChange(nullptr);
+  form_->ComboBoxLanguageChange();
   EXPECT_EQ(tab()->Button_TrendReport->text(), QString::fromUtf8("Raport…"));
   EXPECT_EQ(tab()->Button_TrendPrint->text(), QString::fromUtf8("Drukuj…"));
   actions()->setFileDialog([&] { return path("raport.pdf"); });

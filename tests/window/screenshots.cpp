@@ -13,18 +13,22 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <QScreen>
-
+#include "acquisition/ui/AcquisitionGroup.h"
+#include "configuration/ui/ConfigurationPage.h"
+#include "device/ui/DeviceStrip.h"
 #include "device/virtual/DemoController.h"
 #include "device/virtual/VirtualHid.h"
+#include "info/ui/InfoPage.h"
+#include "liveview/ui/MeasurePage.h"
 #include "report/ui/ReportActions.h"
-#include "shell/ui/ControlFactory.h"
 #include "shell/ui/TForm1.h"
 #include "trend/ui/TrendTab.h"
+#include "widgets/ui/ControlFactory.h"
 
 namespace {
 
@@ -35,7 +39,7 @@ int SaveIndicatorChoice(QApplication& app, const kl::shell::AppPaths& paths, con
   form.move(0, 0);
   form.show();
   QTimer::singleShot(2500, [&] {
-    form.ComboBox_Indicator->showPopup();
+    form.GroupBox1->ComboBox_Indicator->showPopup();
     QTimer::singleShot(500, [&] {
       const QRect strip(form.mapToGlobal(QPoint(0, 0)), QSize(form.width(), 160));
       QGuiApplication::primaryScreen()
@@ -67,20 +71,20 @@ int main(int argc, char* argv[]) {
   auto controller = std::make_unique<kl::hid::VirtualHidController>();
   controller->plug(kl::hid::VirtualHidDevice::Indicator());
   TForm1 form(paths, std::move(controller));
-  form.Edit_FileName->setText(QStringLiteral("/home/user/pomiary.csv"));
+  form.GroupBox8->Edit_FileName->setText(QStringLiteral("/home/user/pomiary.csv"));
   form.show();
   QTimer::singleShot(2500, [&] {
     const char* names[] = {"measure", "settings", "info"};
     for (int i = 0; i < 3; ++i) {
       form.PageControl1->setCurrentIndex(i);
-      form.DisplayTimerTimer(nullptr);
+      form.DisplayTimerTimer();
       QApplication::processEvents();
       form.grab().save(QDir(out).filePath(QStringLiteral("tab-%1.png").arg(names[i])));
     }
     // The trend tab after 12 s of the 10 s window, recording once a second.
-    form.Edit_FileName->setText(home.filePath(QStringLiteral("trend.csv")));
-    form.ComboBox_AcquistionTime->setCurrentIndex(4);
-    form.Checkbox_Acquistion->setChecked(true);
+    form.GroupBox8->Edit_FileName->setText(home.filePath(QStringLiteral("trend.csv")));
+    form.GroupBox8->ComboBox_AcquistionTime->setCurrentIndex(4);
+    form.GroupBox8->Checkbox_Acquistion->setChecked(true);
     form.PageControl1->setCurrentWidget(form.TabSheet_Trend);
     form.TabSheet_Trend->ComboBox_TrendWindow->setCurrentIndex(0);
     QTimer::singleShot(12000, [&] {

@@ -26,40 +26,41 @@ TEST_F(StartupTest, FirstStartWithoutFilesShowsDefaults) {
   EXPECT_EQ(form_->ComboBoxLanguage->currentIndex(), 1);
   EXPECT_EQ(form_->LanguageName, "English");
   // Without lang.ini every text is its Polish default although the list reads "English".
-  EXPECT_EQ(form_->Label_USBCOM->text(), "Status polaczenia");
-  EXPECT_EQ(form_->Label_DataAcquistion->text(), QString::fromUtf8("Rejestracja pomiarów"));
+  EXPECT_EQ(form_->GroupBox1->Label_USBCOM->text(), "Status polaczenia");
+  EXPECT_EQ(form_->GroupBox8->Label_DataAcquistion->text(),
+            QString::fromUtf8("Rejestracja pomiarów"));
   EXPECT_EQ(form_->PageControl1->tabText(1), "Konfiguracja KL709R");
   EXPECT_EQ(form_->PageControl1->tabText(2), "Info");
-  EXPECT_TRUE(form_->Checkbox_SaveDate->isChecked());
-  EXPECT_TRUE(form_->Checkbox_SaveTime->isChecked());
-  EXPECT_TRUE(form_->Checkbox_SaveDataCnt->isChecked());
-  EXPECT_TRUE(form_->Checkbox_SaveOutput->isChecked());
-  EXPECT_FALSE(form_->Checkbox_Acquistion->isChecked());
-  EXPECT_EQ(form_->Edit_FileName->text(), "data.csv");
-  EXPECT_TRUE(form_->ComboBox_AcquistionTime->isEnabled());
-  EXPECT_EQ(form_->DecimalPlaces, 3);
-  EXPECT_EQ(form_->ComboBoxFilter->count(), 100);
-  EXPECT_EQ(form_->ComboBoxFilter->itemText(99), "99");
-  EXPECT_EQ(form_->ComboBoxModbusAddress->count(), 99);
-  EXPECT_EQ(form_->ComboBoxModbusAddress->itemText(98), "99");
+  EXPECT_TRUE(form_->GroupBox8->Checkbox_SaveDate->isChecked());
+  EXPECT_TRUE(form_->GroupBox8->Checkbox_SaveTime->isChecked());
+  EXPECT_TRUE(form_->GroupBox8->Checkbox_SaveDataCnt->isChecked());
+  EXPECT_TRUE(form_->GroupBox8->Checkbox_SaveOutput->isChecked());
+  EXPECT_FALSE(form_->GroupBox8->Checkbox_Acquistion->isChecked());
+  EXPECT_EQ(form_->GroupBox8->Edit_FileName->text(), "data.csv");
+  EXPECT_TRUE(form_->GroupBox8->ComboBox_AcquistionTime->isEnabled());
+  EXPECT_EQ(form_->session().decimalPlaces(), 3);
+  EXPECT_EQ(form_->TabSheet_Configuration->ComboBoxFilter->count(), 100);
+  EXPECT_EQ(form_->TabSheet_Configuration->ComboBoxFilter->itemText(99), "99");
+  EXPECT_EQ(form_->TabSheet_Configuration->ComboBoxModbusAddress->count(), 99);
+  EXPECT_EQ(form_->TabSheet_Configuration->ComboBoxModbusAddress->itemText(98), "99");
   EXPECT_EQ(form_->applyLanguageRuns(), 1);
   // The three hints without a language file are empty.
-  EXPECT_TRUE(form_->Checkbox_Display_mVuA->toolTip().isEmpty());
-  EXPECT_TRUE(form_->Checkbox_DIN1->toolTip().isEmpty());
+  EXPECT_TRUE(form_->TabSheet_Measure->Checkbox_Display_mVuA->toolTip().isEmpty());
+  EXPECT_TRUE(form_->GroupBox8->Checkbox_DIN1->toolTip().isEmpty());
 }
 
 TEST_F(StartupTest, NoIndicatorMeansNotConnectedAfterTheFirstScan) {
   start();
   ASSERT_TRUE(WaitUntil([&] { return !form_->StatusBar->panelText(1).isEmpty(); }));
-  EXPECT_EQ(form_->USBCOM_Status->text(), "Brak polaczenia");
+  EXPECT_EQ(form_->GroupBox1->USBCOM_Status->text(), "Brak polaczenia");
   EXPECT_EQ(form_->StatusBar->panelText(1), QString::fromUtf8("Rozłączony"));
-  EXPECT_FALSE(form_->LinkActive);
-  EXPECT_EQ(form_->DeviceReady, 0);
+  EXPECT_FALSE(form_->session().linkActive());
+  EXPECT_EQ(form_->session().link().deviceReady(), 0);
 }
 
 TEST_F(StartupTest, MemoHoldsExactlyNineLines) {
   start();
-  const QStringList lines = form_->Memo_Info->toPlainText().split('\n');
+  const QStringList lines = form_->TabSheet_Info->Memo_Info->toPlainText().split('\n');
   ASSERT_EQ(lines.size(), 9);
   for (int blank : {0, 2, 4, 6}) EXPECT_EQ(lines[blank], " ");
   EXPECT_EQ(lines[1], QStringLiteral("KL709R-PC ver.:") + kProgramVersion);
@@ -72,16 +73,16 @@ TEST_F(StartupTest, StoredChoicesAreRestoredWithoutRunningHandlers) {
             "Checkbox_DataAcquistion=0x1\r\nSaveDate=true\r\nSaveTime=0\r\nFileName=log.csv\r\n");
   writeFile("lang.ini", "[English]\r\nLABEL_MINVAL=Minimum\r\n");
   start();
-  EXPECT_TRUE(form_->Checkbox_DIN1->isChecked());
-  EXPECT_FALSE(form_->ComboBox_AcquistionTime->isEnabled());
+  EXPECT_TRUE(form_->GroupBox8->Checkbox_DIN1->isChecked());
+  EXPECT_FALSE(form_->GroupBox8->ComboBox_AcquistionTime->isEnabled());
   EXPECT_EQ(form_->ComboBoxLanguage->currentIndex(), -1);
   EXPECT_TRUE(form_->LanguageName.isEmpty());
-  EXPECT_EQ(form_->Label_MinVal->text(), "Minimalna");  // no language: defaults
-  EXPECT_EQ(form_->ComboBox_AcquistionTime->currentIndex(), -1);
-  EXPECT_TRUE(form_->Checkbox_Acquistion->isChecked());
-  EXPECT_TRUE(form_->Checkbox_SaveDate->isChecked());  // "true" is not a number: default
-  EXPECT_FALSE(form_->Checkbox_SaveTime->isChecked());
-  EXPECT_EQ(form_->Edit_FileName->text(), "log.csv");
+  EXPECT_EQ(form_->TabSheet_Measure->Label_MinVal->text(), "Minimalna");  // no language: defaults
+  EXPECT_EQ(form_->GroupBox8->ComboBox_AcquistionTime->currentIndex(), -1);
+  EXPECT_TRUE(form_->GroupBox8->Checkbox_Acquistion->isChecked());
+  EXPECT_TRUE(form_->GroupBox8->Checkbox_SaveDate->isChecked());  // "true" is not a number: default
+  EXPECT_FALSE(form_->GroupBox8->Checkbox_SaveTime->isChecked());
+  EXPECT_EQ(form_->GroupBox8->Edit_FileName->text(), "log.csv");
   EXPECT_EQ(form_->applyLanguageRuns(), 1);
 }
 
@@ -122,12 +123,13 @@ TEST_F(StartupTest, UserChoiceOfLanguageAppliesTheFileAndCodeChoiceDoesNot) {
             "[English]\r\nLABEL_MINVAL=Minimum\r\nLABEL_ACTUALVAL=<b>bold</b> & more\r\n"
             "HINT_MVMA=<i>raw</i>\r\n");
   start();
-  EXPECT_EQ(form_->Label_MinVal->text(), "Minimum");
+  EXPECT_EQ(form_->TabSheet_Measure->Label_MinVal->text(), "Minimum");
   // A language text is plain text: no markup, no mnemonic.
-  EXPECT_EQ(form_->Label_ActualVal->text(), "<b>bold</b> & more");
-  EXPECT_EQ(form_->Label_ActualVal->textFormat(), Qt::PlainText);
-  EXPECT_EQ(form_->Checkbox_Display_mVuA->property("hint").toString(), "<i>raw</i>");
-  EXPECT_FALSE(form_->Checkbox_Display_mVuA->toolTip().contains("<i>"));
+  EXPECT_EQ(form_->TabSheet_Measure->Label_ActualVal->text(), "<b>bold</b> & more");
+  EXPECT_EQ(form_->TabSheet_Measure->Label_ActualVal->textFormat(), Qt::PlainText);
+  EXPECT_EQ(form_->TabSheet_Measure->Checkbox_Display_mVuA->property("hint").toString(),
+            "<i>raw</i>");
+  EXPECT_FALSE(form_->TabSheet_Measure->Checkbox_Display_mVuA->toolTip().contains("<i>"));
 
   form_->ComboBoxLanguage->setCurrentIndex(0);  // from code: nothing happens
   EXPECT_EQ(form_->applyLanguageRuns(), 1);
@@ -136,8 +138,9 @@ TEST_F(StartupTest, UserChoiceOfLanguageAppliesTheFileAndCodeChoiceDoesNot) {
   emit form_->ComboBoxLanguage->activated(0);  // as the user's choice
   EXPECT_EQ(form_->applyLanguageRuns(), 2);
   EXPECT_EQ(form_->LanguageName, "Polski");
-  EXPECT_EQ(form_->Label_MinVal->text(), "Najmniejsza");  // key matched in any case
-  EXPECT_EQ(form_->Label_MaxVal->text(), "");             // present but empty
+  EXPECT_EQ(form_->TabSheet_Measure->Label_MinVal->text(),
+            "Najmniejsza");                                      // key matched in any case
+  EXPECT_EQ(form_->TabSheet_Measure->Label_MaxVal->text(), "");  // present but empty
 }
 
 // Qt's own texts (standard buttons, its file dialog) follow the chosen language, from the
@@ -167,14 +170,14 @@ TEST_F(StartupTest, QtsOwnTextsFollowTheChosenLanguage) {
 
 TEST_F(StartupTest, CheckBoxHandlersRunOnlyOnTheUsersClick) {
   start();
-  form_->Checkbox_DIN1->setChecked(true);  // from code: no handler
-  EXPECT_TRUE(form_->ComboBox_AcquistionTime->isEnabled());
-  form_->Checkbox_DIN1->setChecked(false);
-  QTest::mouseClick(form_->Checkbox_DIN1, Qt::LeftButton);
-  EXPECT_TRUE(form_->Checkbox_DIN1->isChecked());
-  EXPECT_FALSE(form_->ComboBox_AcquistionTime->isEnabled());
-  QTest::mouseClick(form_->Checkbox_DIN1, Qt::LeftButton);
-  EXPECT_TRUE(form_->ComboBox_AcquistionTime->isEnabled());
+  form_->GroupBox8->Checkbox_DIN1->setChecked(true);  // from code: no handler
+  EXPECT_TRUE(form_->GroupBox8->ComboBox_AcquistionTime->isEnabled());
+  form_->GroupBox8->Checkbox_DIN1->setChecked(false);
+  QTest::mouseClick(form_->GroupBox8->Checkbox_DIN1, Qt::LeftButton);
+  EXPECT_TRUE(form_->GroupBox8->Checkbox_DIN1->isChecked());
+  EXPECT_FALSE(form_->GroupBox8->ComboBox_AcquistionTime->isEnabled());
+  QTest::mouseClick(form_->GroupBox8->Checkbox_DIN1, Qt::LeftButton);
+  EXPECT_TRUE(form_->GroupBox8->ComboBox_AcquistionTime->isEnabled());
 }
 
 TEST_F(StartupTest, EveryControlCarriesItsName) {
@@ -207,15 +210,16 @@ TEST_F(StartupTest, EveryControlCarriesItsName) {
     EXPECT_NE(form_->findChild<QWidget*>(name), nullptr) << name;
   }
   EXPECT_FALSE(form_->ListBox1->isVisibleTo(form_.get()));
-  EXPECT_EQ(form_->Edit_P1->parentWidget()->objectName(), "GroupBox3");
-  EXPECT_EQ(form_->Edit_P1->geometry(), QRect(15, 48, 105, 21));
+  EXPECT_EQ(form_->TabSheet_Configuration->Edit_P1->parentWidget()->objectName(), "GroupBox3");
+  EXPECT_EQ(form_->TabSheet_Configuration->Edit_P1->geometry(), QRect(15, 48, 105, 21));
 }
 
 TEST_F(StartupTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {
   start();
   // A save dialog that fails stands in for any handler that raises.
-  form_->setSaveDialogHook([](const QString&) -> QString { throw std::runtime_error("boom"); });
-  QTest::mouseClick(form_->Button_SaveFilePath, Qt::LeftButton);
+  form_->GroupBox8->setSaveDialogHook(
+      [](const QString&) -> QString { throw std::runtime_error("boom"); });
+  QTest::mouseClick(form_->GroupBox8->Button_SaveFilePath, Qt::LeftButton);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].text, "boom");
   EXPECT_EQ(messages_[0].icon, QMessageBox::Critical);

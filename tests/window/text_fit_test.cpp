@@ -16,7 +16,7 @@
 #include <QTabBar>
 
 #include "WindowFixture.h"
-#include "shell/ui/ControlFactory.h"
+#include "widgets/ui/ControlFactory.h"
 
 namespace kl::testing {
 namespace {
@@ -185,13 +185,14 @@ class TextFitTest : public WindowTest {
 
   void chooseLanguage(const QString& name) {
     form_->ComboBoxLanguage->setCurrentText(name);
-    form_->ComboBoxLanguageChange(nullptr);
+    form_->ComboBoxLanguageChange();
   }
 };
 
 TEST_F(TextFitTest, PolishDefaultsFitWithoutLanguageFile) {
   startShown();
-  ASSERT_EQ(form_->Label_Baudrate->text(), "Predkosc transmisji");  // really the defaults
+  ASSERT_EQ(form_->TabSheet_Configuration->Label_Baudrate->text(),
+            "Predkosc transmisji");  // really the defaults
   const std::string faults = faultsOnEveryTab();
   EXPECT_TRUE(faults.empty()) << faults;
 }
@@ -200,7 +201,8 @@ TEST_F(TextFitTest, BothLanguagesFitAtStartAndAfterSwitching) {
   useShippedLanguageFile();
   writeFile("config.ini", "[Options]\r\nLanguage=0\r\n");
   startShown();
-  ASSERT_EQ(form_->Label_DataAcqSpeed->text(), form_->Translate("LABEL_DATAACQSPEED", ""));
+  ASSERT_EQ(form_->GroupBox8->Label_DataAcqSpeed->text(),
+            form_->Translate("LABEL_DATAACQSPEED", ""));
   std::string faults = faultsOnEveryTab();
   EXPECT_TRUE(faults.empty()) << "Polski at start:\n" << faults;
   for (const char* language : {"English", "Polski"}) {

@@ -69,7 +69,7 @@ TEST_F(TrendTest, TheFourthTabInBothLanguages) {
   EXPECT_EQ(form_->PageControl1->tabText(3), "Trend");  // English at the first start
   EXPECT_EQ(tab()->Checkbox_TrendFollow->text(), "Follow");
   form_->ComboBoxLanguage->setCurrentIndex(0);
-  form_->ComboBoxLanguageChange(nullptr);
+  form_->ComboBoxLanguageChange();
   EXPECT_EQ(form_->PageControl1->tabText(3), "Wykres");
   EXPECT_EQ(tab()->Checkbox_TrendFollow->text(), QString::fromUtf8("Śledź"));
   EXPECT_EQ(tab()->ComboBox_TrendWindow->itemText(5), QString::fromUtf8("Cała sesja"));
@@ -91,7 +91,7 @@ TEST_F(TrendTest, ALinkDownLeavesABreakInTheHistory) {
   start();
   ASSERT_TRUE(WaitUntil([&] { return tab()->liveHistory().size() >= 5; }));
   controller_->unplug(indicator);
-  ASSERT_TRUE(WaitUntil([&] { return form_->DeviceReady == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return form_->session().link().deviceReady() == 0; }));
   const std::uint64_t before = tab()->liveHistory().size();
   plug(kl::hid::VirtualHidDevice::Indicator(100));
   ASSERT_TRUE(WaitUntil([&] { return tab()->liveHistory().size() > before; }));
@@ -317,7 +317,7 @@ TEST_F(TrendTest, PolishCountsTakeTheirPluralForms) {
   QFile::copy(QStringLiteral(KL_SOURCE_DIR "/lang/lang.ini"), path("lang.ini"));
   start();
   form_->ComboBoxLanguage->setCurrentIndex(0);
-  form_->ComboBoxLanguageChange(nullptr);
+  form_->ComboBoxLanguageChange();
   const struct {
     int records, damaged;
     const char* expected;

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "shell/ui/Colours.h"
+#include "widgets/ui/Colours.h"
 
 namespace kl::ui {
 

@@ -15,7 +15,7 @@ enum class TextTarget { Caption, Text, Hint, ConnectionText };
 
 // One row of the language pass over the window: look key up (with fallback) and put the
 // result into the named control's target. The ConnectionText row has no key of its own: the
-// window builds the connection text from the device state.
+// device strip builds the connection text from the device state.
 struct LanguageRow {
   const char* key;
   const char* fallback;

@@ -1,131 +1,129 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window's life: creation, the start-up sequence, shutdown, and the guard that shows an
-// exception escaping a handler and carries on.
+// The window's life: creation, the start-up sequence, the settings, the display tick, what
+// the session reports that the window itself shows, and shutdown.
 
 #include "shell/ui/TForm1.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTimer>
 
-#include "configuration/core/ValueFormat.h"
+#include "acquisition/ui/AcquisitionGroup.h"
+#include "configuration/ui/ConfigurationPage.h"
+#include "device/ui/DeviceStrip.h"
+#include "info/ui/InfoPage.h"
+#include "liveview/ui/MeasurePage.h"
 #include "shell/core/AppInfo.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/SettingsKeys.h"
+#include "trend/ui/TrendTab.h"
+#include "widgets/ui/Widgets.h"
 
 namespace keys = kl::shell::settings;
 
 TForm1::TForm1(kl::shell::AppPaths paths, std::unique_ptr<kl::hid::HidController> controller,
                QWidget* parent)
-    : QWidget(parent), Link(std::move(controller), *this), paths_(std::move(paths)) {
-  Link.setIndicatorChooser(
-      [this](const std::vector<kl::hid::HidDeviceInfo>& found) { return chooseIndicator(found); });
-  Link.setReportSink([this](kl::hid::HidDevice* device, std::uint8_t reportId,
-                            std::span<const std::uint8_t> report) {
-    guarded([&] {
-      DeviceDataReceived(device, reportId, report);
-      profileReportReceived(report);  // after the handling above, which may ask for the config
-    });
-    ++reportsHandled_;
-  });
+    : QWidget(parent),
+      session_(std::make_unique<kl::session::Session>(std::move(controller))),
+      paths_(std::move(paths)) {
+  session_->setGuard([this](const std::function<void()>& handler) { context_.guarded(handler); });
+  context_.setTranslator(
+      [this](const char* key, const char* fallback) { return Translate(key, fallback); });
   readDecimalSeparator();
   buildWindow();
   connectHandlers();
+  connectSession();
   DisplayTimer->start();
-  guarded([this] { FormCreate(this); });
+  context_.guarded([this] { FormCreate(); });
 }
 
 TForm1::~TForm1() {
   DisplayTimer->stop();
   // Release every device while the window is whole: their readers stop here.
-  Link.releaseDevices();
+  session_->releaseDevices();
+}
+
+void TForm1::setMessageBoxHook(kl::ui::PageContext::MessageBoxHook hook) {
+  context_.setMessageBoxHook(std::move(hook));
 }
 
 void TForm1::connectHandlers() {
-  auto onClick = [this](QPushButton* button, void (TForm1::*handler)(QObject*)) {
-    connect(button, &QPushButton::clicked, this,
-            [this, button, handler] { guarded([&] { (this->*handler)(button); }); });
-  };
-  // A check box's clicked signal comes only from the user, after the toggle.
-  auto onCheck = [this](QCheckBox* box, void (TForm1::*handler)(QObject*)) {
-    connect(box, &QCheckBox::clicked, this,
-            [this, box, handler] { guarded([&] { (this->*handler)(box); }); });
-  };
-  onClick(Button_Refresh, &TForm1::Button_RefreshClick);
-  onClick(Btn_SavePK, &TForm1::Btn_SavePKClick);
-  onClick(Btn_SaveMeasure, &TForm1::Btn_SaveMeasureClick);
-  onClick(Btn_SaveRS485, &TForm1::Btn_SaveRS485Click);
-  onClick(Btn_SaveOthers, &TForm1::Btn_SaveOthersClick);
-  onClick(ButtonResetMinMax, &TForm1::ButtonResetMinMaxClick);
-  onClick(Button_FactorSettings, &TForm1::Button_FactorSettingsClick);
-  onClick(Button_SaveFilePath, &TForm1::Button_SaveFilePathClick);
-  onCheck(Checkbox_0_10V, &TForm1::Checkbox_0_10VClick);
-  onCheck(Checkbox_0_20mA, &TForm1::Checkbox_0_20mAClick);
-  onCheck(Checkbox_DIN1, &TForm1::Checkbox_DIN1Click);
-  onCheck(Checkbox_Acquistion, &TForm1::Checkbox_AcquistionClick);
   // `activated` comes only from the user's choice, never from setCurrentIndex.
   connect(ComboBoxLanguage, &QComboBox::activated, this,
-          [this] { guarded([this] { ComboBoxLanguageChange(ComboBoxLanguage); }); });
-  connect(ComboBox_Indicator, &QComboBox::activated, this,
-          [this] { guarded([this] { indicatorChosen(); }); });
+          [this] { context_.guarded([this] { ComboBoxLanguageChange(); }); });
   connect(DisplayTimer, &QTimer::timeout, this,
-          [this] { guarded([this] { DisplayTimerTimer(DisplayTimer); }); });
-  if (kl::hid::HidController* controller = Link.controller()) {
-    controller->setParent(nullptr);
-    connect(controller, &kl::hid::HidController::deviceChange, this, [this, controller] {
-      guarded([&] { JvHidDeviceController1DeviceChange(controller); });
-    });
-  }
+          [this] { context_.guarded([this] { DisplayTimerTimer(); }); });
+  connect(GroupBox1, &kl::device::DeviceStrip::indicatorChosen, this,
+          [this](const std::string& serial) {
+            kl::shell::IniFile ini(paths_.configFile, paths_.startingValues);
+            ini.writeString(keys::kSection, keys::kIndicatorSerial, serial);
+          });
+  connect(TabSheet_Configuration, &kl::ui::ConfigurationPage::statusMessage, this,
+          [this](const QString& text) { StatusBar->setPanelText(0, text); });
 }
 
-void TForm1::FormCreate(QObject*) {
+void TForm1::connectSession() {
+  using kl::session::Session;
+  Session* session = session_.get();
+  connect(session, &Session::deviceChanging, this, [this] { ListBox1->clear(); });
+  connect(session, &Session::deviceAdded, this, [this](const QString& entryText) {
+    ListBox1->addItem(entryText);
+    showConnectionPanel(kl::shell::kStatusBarDisconnect);
+  });
+  connect(session, &Session::connectionChanged, this, [this](bool connected) {
+    showConnectionPanel(connected ? kl::shell::kStatusBarConnect : kl::shell::kStatusBarDisconnect);
+    if (!connected) TabSheet_Trend->linkDown();
+  });
+  connect(session, &Session::configurationChanged, this,
+          [this](const kl::device::DeviceConfig& config) {
+            TabSheet_Trend->setThresholds({true, config.P1, config.P2, config.P3H});
+          });
+  connect(session, &Session::measurementChanged, this, &TForm1::measurementReceived);
+  connect(session, &Session::acknowledged, this, [this](const kl::device::AckResponse& response) {
+    StatusBar->setPanelText(0, context_.translate(response.status));
+  });
+}
+
+void TForm1::measurementReceived() {
+  const bool recorded = GroupBox8->recordLatest();
+  const kl::device::LiveSample& sample = session_->sample();
+  TabSheet_Trend->addMeasurement(sample.Value, sample.RawValue, session_->io(), recorded);
+}
+
+void TForm1::DisplayTimerTimer() {
+  TabSheet_Measure->showLatest();
+  GroupBox8->tick();
+}
+
+void TForm1::FormCreate() {
   // 1. Caption.
   setWindowTitle(QString::fromLatin1(kl::kProgramName) + QStringLiteral(" v") +
                  QString::fromLatin1(kl::kProgramVersion));
-  // 2. Settings file.
-  ConfigFilePath = QString::fromStdU16String(paths_.configFile.u16string());
-  // 3. The user's choices (no handler runs when they are set from here).
+  // 2. The user's choices (no handler runs when they are set from here).
   readSettings();
-  // 4. The filter levels 0..99 and the Modbus addresses 1..99.
-  for (int n = 1; n <= 99; ++n) {
-    ComboBoxFilter->addItem(QString::number(n));
-    if (n < 99) ComboBoxModbusAddress->addItem(QString::number(n + 1));
-  }
-  // 5.-7. The language.
+  // 3. The language.
   LanguageName = ComboBoxLanguage->currentText();  // empty when nothing is selected
   languageFile_ = std::make_unique<kl::shell::LanguageFile>(paths_.languageFile);
   ApplyLanguage();
-  // 8.-10.
-  DecimalPlaces = static_cast<std::uint8_t>(decimalPlacesRule_.current());
-  LinkActive = true;
-  if (Checkbox_DIN1->isChecked()) ComboBox_AcquistionTime->setEnabled(false);
-  // 11. The Info text.
-  const QString blank = QStringLiteral(" ");
-  const QString version = QString::fromLatin1(kl::kProgramVersion);
-  const QString name = QString::fromLatin1(kl::kProgramName);
-  for (const QString& line :
-       {blank, name + QStringLiteral(" ver.:") + version, blank,
-        QStringLiteral("Oprogramowanie %1 służu do konfiguracji i akwizycji danych ze "
-                       "wskaźnika KL709R dla czujników z wyjsciem 0..10V/4..20mA")
-            .arg(name),
-        blank, QString::fromUtf8(kl::kMakerName), blank, QString::fromUtf8(kl::kMakerAddress),
-        QString::fromUtf8(kl::kMakerContact)}) {
-    Memo_Info->appendPlainText(line);
-  }
+  // 4. Values in 3 decimals until the indicator reports its own; measurements flow.
+  session_->setDecimalPlaces(kl::session::kStartDecimalPlaces);
+  session_->setLinkActive(true);
+  if (GroupBox8->Checkbox_DIN1->isChecked()) GroupBox8->ComboBox_AcquistionTime->setEnabled(false);
+  // 5. The Info text.
+  TabSheet_Info->showProgramText();
 }
 
 void TForm1::readSettings() {
   const kl::shell::IniFile ini(paths_.configFile, paths_.startingValues);
   const char* s = keys::kSection;
-  Checkbox_Display_mVuA->setChecked(ini.readBool(s, keys::kNoScale, keys::kNoScaleDefault));
-  Checkbox_Acquistion->setChecked(
+  kl::acquisition::AcquisitionGroup& acq = *GroupBox8;
+  TabSheet_Measure->Checkbox_Display_mVuA->setChecked(
+      ini.readBool(s, keys::kNoScale, keys::kNoScaleDefault));
+  acq.Checkbox_Acquistion->setChecked(
       ini.readBool(s, keys::kDataAcquisition, keys::kDataAcquisitionDefault));
   // An index outside a list leaves it without a selection.
   auto select = [](QComboBox* list, int index) {
@@ -134,36 +132,37 @@ void TForm1::readSettings() {
   select(ComboBoxLanguage, ini.readInteger(s, keys::kLanguage, keys::kLanguageDefault));
   kl::acquisition::RecordingSettings recording;
   kl::acquisition::ReadRecordingSettings(ini, recording);
-  select(ComboBox_AcquistionTime, recording.rateIndex);
-  Edit_FileName->setText(QString::fromStdString(recording.fileName));
-  Checkbox_SaveDate->setChecked(recording.columns.date);
-  Checkbox_SaveTime->setChecked(recording.columns.time);
-  Checkbox_SaveDataCnt->setChecked(recording.columns.recordNumber);
-  Checkbox_SaveOutput->setChecked(recording.columns.outputs);
-  Checkbox_DIN1->setChecked(recording.din1Trigger);
-  indicatorChoice_ = kl::device::IndicatorChoice(ini.readString(s, keys::kIndicatorSerial, ""));
+  select(acq.ComboBox_AcquistionTime, recording.rateIndex);
+  acq.Edit_FileName->setText(QString::fromStdString(recording.fileName));
+  acq.Checkbox_SaveDate->setChecked(recording.columns.date);
+  acq.Checkbox_SaveTime->setChecked(recording.columns.time);
+  acq.Checkbox_SaveDataCnt->setChecked(recording.columns.recordNumber);
+  acq.Checkbox_SaveOutput->setChecked(recording.columns.outputs);
+  acq.Checkbox_DIN1->setChecked(recording.din1Trigger);
+  GroupBox1->setRememberedIndicator(ini.readString(s, keys::kIndicatorSerial, ""));
 }
 
-void TForm1::FormClose(QObject*) {
+void TForm1::FormClose() {
   writeSettings();
 }
 
 void TForm1::writeSettings() {
   kl::shell::IniFile ini(paths_.configFile, paths_.startingValues);
   const char* s = keys::kSection;
-  ini.writeBool(s, keys::kNoScale, Checkbox_Display_mVuA->isChecked());
-  ini.writeBool(s, keys::kDataAcquisition, Checkbox_Acquistion->isChecked());
+  const kl::acquisition::AcquisitionGroup& acq = *GroupBox8;
+  ini.writeBool(s, keys::kNoScale, TabSheet_Measure->Checkbox_Display_mVuA->isChecked());
+  ini.writeBool(s, keys::kDataAcquisition, acq.Checkbox_Acquistion->isChecked());
   ini.writeInteger(s, keys::kLanguage, ComboBoxLanguage->currentIndex());
   kl::acquisition::RecordingSettings recording;
-  recording.rateIndex = ComboBox_AcquistionTime->currentIndex();
-  recording.din1Trigger = Checkbox_DIN1->isChecked();
-  recording.columns = recordColumns();
+  recording.rateIndex = acq.ComboBox_AcquistionTime->currentIndex();
+  recording.din1Trigger = acq.Checkbox_DIN1->isChecked();
+  recording.columns = acq.recordColumns();
   kl::acquisition::WriteRecordingChoices(ini, recording);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
   // An unwritable settings file is shown once; the window closes all the same.
-  guarded([this] { FormClose(this); });
+  context_.guarded([this] { FormClose(); });
   event->accept();
 }
 
@@ -173,34 +172,5 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 void TForm1::readDecimalSeparator() {
-  const QString point = QLocale::system().decimalPoint();
-  decimalSeparator_ = point.isEmpty() ? std::string(".") : point.toStdString();
-}
-
-QString TForm1::formatValue(double value) const {
-  return QString::fromStdString(
-      kl::configuration::FormatValue(value, DecimalPlaces, decimalSeparator_));
-}
-
-void TForm1::setFieldColour(QLineEdit* field, const QColor& colour) {
-  QPalette pal = field->palette();
-  pal.setColor(QPalette::Base, colour);
-  field->setPalette(pal);
-}
-
-void TForm1::showException(const QString& message) {
-  showMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(), message,
-                 QMessageBox::Ok, QMessageBox::Ok);
-}
-
-QMessageBox::StandardButton TForm1::showMessageBox(QMessageBox::Icon icon, const QString& title,
-                                                   const QString& text,
-                                                   QMessageBox::StandardButtons buttons,
-                                                   QMessageBox::StandardButton defaultButton) {
-  if (messageBox_) return messageBox_(icon, title, text, buttons, defaultButton);
-  QMessageBox box(icon, title, text, buttons, this);
-  box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(defaultButton);
-  const int chosen = box.exec();
-  return static_cast<QMessageBox::StandardButton>(chosen);
+  session_->setDecimalSeparator(QLocale::system().decimalPoint().toStdString());
 }

@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Language texts: look-up, the pass over the window, and the language list.
-
-#include <cmath>
+// Language texts: look-up, the pass over the window and its pages, and the language list.
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -12,13 +10,17 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
-#include "configuration/core/ValueFormat.h"
-#include "device/protocol/Reports.h"
+#include "acquisition/ui/AcquisitionGroup.h"
+#include "configuration/ui/ConfigurationPage.h"
+#include "device/ui/DeviceStrip.h"
+#include "info/ui/InfoPage.h"
 #include "shell/core/LanguageTexts.h"
 #include "shell/core/QtLanguage.h"
-#include "shell/ui/ControlFactory.h"
 #include "shell/ui/TForm1.h"
-#include "shell/ui/Widgets.h"
+#include "trend/core/TrendTexts.h"
+#include "trend/ui/TrendTab.h"
+#include "widgets/ui/ControlFactory.h"
+#include "widgets/ui/Widgets.h"
 
 using kl::shell::TextTarget;
 
@@ -28,34 +30,13 @@ QString TForm1::Translate(const char* key, const char* fallback) const {
       languageFile_->translate(LanguageName.toStdString(), key, fallback));
 }
 
-QString TForm1::Translate(const kl::shell::TextKey& text) const {
-  if (!languageFile_) return QString::fromUtf8(text.fallback);
-  return QString::fromStdString(languageFile_->translate(LanguageName.toStdString(), text));
-}
-
-QString TForm1::connectionText() const {
-  using namespace kl::shell;
-  if (DeviceReady == 0) {
-    return Translate(kUsbStatusNoConnectOnLanguage);
-  }
-  // FirmwareVersion holds a version byte times 0.01: rounding gives the byte back exactly.
-  return connectedTextWithVersion(static_cast<std::int8_t>(std::lround(FirmwareVersion * 100.0f)));
-}
-
-QString TForm1::connectedTextWithVersion(std::int8_t versionHundredths) const {
-  using namespace kl::shell;
-  return Translate(kUsbStatusConnect) + QString::fromLatin1(kVersionPrefix) +
-         QString::fromStdString(
-             kl::configuration::FormatVersion(versionHundredths, decimalSeparator_));
-}
-
 void TForm1::showConnectionPanel(const kl::shell::TextKey& text) {
   connectionPanelText_ = &text;
-  StatusBar->setPanelText(1, Translate(text));
+  StatusBar->setPanelText(1, context_.translate(text));
 }
 
-void TForm1::applyTextTo(QWidget* control, const QString& text, int target) {
-  if (target == int(TextTarget::Hint)) {
+void TForm1::applyTextTo(QWidget* control, const QString& text, TextTarget target) {
+  if (target == TextTarget::Hint) {
     kl::ui::SetHint(control, text);
   } else if (auto* label = qobject_cast<QLabel*>(control)) {
     label->setText(text);
@@ -90,22 +71,23 @@ void TForm1::ApplyLanguage() {
   ++applyLanguageRuns_;
   applyQtTranslations();
   for (const kl::shell::LanguageRow& row : kl::shell::kLanguageRows) {
+    if (row.target == TextTarget::ConnectionText) continue;  // the device strip's own
     auto* control = findChild<QWidget*>(QString::fromLatin1(row.control));
     if (!control) continue;
-    const QString text = row.target == TextTarget::ConnectionText
-                             ? connectionText()
-                             : Translate(row.key, row.fallback);
-    applyTextTo(control, text, int(row.target));
+    applyTextTo(control, Translate(row.key, row.fallback), row.target);
   }
+  GroupBox1->retranslate();
   if (connectionPanelText_ != nullptr) showConnectionPanel(*connectionPanelText_);
-  showLogFailure();  // a failing log's tool tip in the new language
-  applyTrendLanguage();
-  applyProfileTexts();
-  if (indicatorChoice_.serials().size() >= 2) showIndicatorChoice();  // its "no serial" entries
+  GroupBox8->retranslate();  // a failing log's tool tip in the new language
+  using kl::trend::kTabCaption;
+  PageControl1->setTabText(PageControl1->indexOf(TabSheet_Trend),
+                           kl::ui::NoMnemonic(Translate(kTabCaption.key, kTabCaption.fallback)));
+  TabSheet_Trend->retranslate();
+  TabSheet_Configuration->retranslate();
 }
 
-void TForm1::ComboBoxLanguageChange(QObject*) {
+void TForm1::ComboBoxLanguageChange() {
   LanguageName = ComboBoxLanguage->currentText();  // empty when nothing is selected
   ApplyLanguage();
-  showLostReports();
+  TabSheet_Info->showLostReports();
 }

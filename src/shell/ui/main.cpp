@@ -18,9 +18,9 @@
 #include "shell/core/CommandLine.h"
 #include "shell/core/DisplayCheck.h"
 #include "shell/core/TerminationSignals.h"
-#include "shell/ui/ControlFactory.h"
 #include "shell/ui/QtStartGuard.h"
 #include "shell/ui/TForm1.h"
+#include "widgets/ui/ControlFactory.h"
 
 namespace {
 

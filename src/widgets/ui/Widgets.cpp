@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/ui/Widgets.h"
+#include "widgets/ui/Widgets.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
 
-#include "shell/ui/Colours.h"
-#include "shell/ui/ControlFactory.h"
+#include "widgets/ui/Colours.h"
+#include "widgets/ui/ControlFactory.h"
 
 namespace kl::ui {
 

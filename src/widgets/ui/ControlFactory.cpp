@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/ui/ControlFactory.h"
+#include "widgets/ui/ControlFactory.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QTextDocument>
 
-#include "shell/ui/Colours.h"
-#include "shell/ui/Widgets.h"
+#include "widgets/ui/Colours.h"
+#include "widgets/ui/Widgets.h"
 
 namespace kl::ui {
 namespace {
@@ -126,6 +126,26 @@ QLabel* MakeReadout(QWidget* parent, const char* name, QRect r, const QString& t
   pal.setColor(QPalette::WindowText, kColourReadoutText);
   l->setPalette(pal);
   return l;
+}
+
+void SetBackground(QWidget* control, const QColor& colour) {
+  control->setAutoFillBackground(true);
+  QPalette pal = control->palette();
+  pal.setColor(QPalette::Base, colour);
+  pal.setColor(QPalette::Window, colour);
+  control->setPalette(pal);
+}
+
+void SetTextColour(QWidget* control, QPalette::ColorRole role, const QColor& colour) {
+  QPalette pal = control->palette();
+  pal.setColor(role, colour);
+  control->setPalette(pal);
+}
+
+void SetFieldColour(QWidget* field, const QColor& colour) {
+  QPalette pal = field->palette();
+  pal.setColor(QPalette::Base, colour);
+  field->setPalette(pal);
 }
 
 void SetHint(QWidget* control, const QString& hint) {

@@ -3,7 +3,9 @@
 // Creates the window's controls at their places with their design texts. Every text is shown
 // as plain text: no markup, no mnemonics.
 
+#include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -46,6 +48,12 @@ Lamp* MakeLamp(QWidget* parent, const char* name, QPoint place);
 // A fixed-size readout: orange bold digits on dark blue, right-aligned.
 QLabel* MakeReadout(QWidget* parent, const char* name, QRect place, const QString& text,
                     int pixelSize);
+// Fills a control's background (base and window) with a colour.
+void SetBackground(QWidget* control, const QColor& colour);
+// Sets one colour role of a control's palette.
+void SetTextColour(QWidget* control, QPalette::ColorRole role, const QColor& colour);
+// The background of an edit field (its base colour only).
+void SetFieldColour(QWidget* field, const QColor& colour);
 // A hint shown as plain text.
 void SetHint(QWidget* control, const QString& hint);
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/ui/Pictures.h"
+#include "widgets/ui/Pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-#include "shell/ui/Colours.h"
-#include "shell/ui/ControlFactory.h"
+#include "widgets/ui/Colours.h"
+#include "widgets/ui/ControlFactory.h"
 
 namespace kl::ui {
 namespace {
