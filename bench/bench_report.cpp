@@ -19,8 +19,9 @@
 #include "MillionLineFile.h"
 #include "report/ui/ReportJob.h"
 #include "report/ui/ReportPage.h"
-#include "widgets/ui/ControlFactory.h"
 #include "trend/core/RecordedFile.h"
+#include "trend/ui/ReportChart.h"
+#include "widgets/ui/ControlFactory.h"
 
 namespace {
 
@@ -65,13 +66,13 @@ void Report(const std::shared_ptr<const HistoryStore>& history, benchmark::State
   job.input.thresholds = kl::report::ReportThresholds{505, 509};
   job.input.decimals = 3;
   job.input.decimalSeparator.assign(1, ',');  // GCC 12 wrongly warns (-Wrestrict) at = ","
-  const auto chart = kl::report::MakeReportChart(job);
+  const kl::report::ChartDrawer chart = kl::trend::MakeReportChart(job);
   if (windowPartMs != nullptr) {
     *windowPartMs +=
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
   }
   const kl::report::WriteOutcome outcome = kl::report::WriteReport(
-      job, *chart, QPageSize(QPageSize::A4), TempPath("kl_bench_report.pdf"));
+      job, chart, QPageSize(QPageSize::A4), TempPath("kl_bench_report.pdf"));
   if (!outcome.written) state.SkipWithError(outcome.reason.c_str());
 }
 

@@ -56,8 +56,9 @@ TEST_F(IndicatorChoiceTest, SeveralAreListedAndTheChoiceIsKeptAcrossARestart) {
 
   // Another indicator: a device change, the configuration page shows the new one's.
   choose(0);
-  ASSERT_TRUE(
-      WaitUntil([&] { return following("DEMO1") && form_->TabSheet_Configuration->Edit_P1->text() != thresholdOf3; }));
+  ASSERT_TRUE(WaitUntil([&] {
+    return following("DEMO1") && form_->TabSheet_Configuration->Edit_P1->text() != thresholdOf3;
+  }));
   EXPECT_EQ(form_->GroupBox1->ComboBox_Indicator->currentIndex(), 0);
   EXPECT_EQ(form_->GroupBox1->ComboBox_Indicator->itemText(0), "DEMO1 ver.1" + separator + "01");
   EXPECT_TRUE(readFile("config.ini").contains("IndicatorSerial=DEMO1"));

@@ -17,8 +17,12 @@
 
 namespace kl::report {
 
-ReportActions::ReportActions(ReportEnvironment environment, QWidget* parent)
-    : QObject(parent), environment_(std::move(environment)), parent_(parent) {}
+ReportActions::ReportActions(ReportEnvironment environment, ReportChartMaker chartMaker,
+                             QWidget* parent)
+    : QObject(parent),
+      environment_(std::move(environment)),
+      chartMaker_(std::move(chartMaker)),
+      parent_(parent) {}
 
 void ReportActions::setEnvironment(ReportEnvironment environment) {
   environment_ = std::move(environment);
@@ -88,7 +92,7 @@ bool ReportActions::prepare(const ReportView& view, const QString& title, Report
   job.hysteresis = view.thresholds.p3h;
   in.decimals = environment_.decimals ? environment_.decimals() : 0;
   in.decimalSeparator = environment_.decimalSeparator ? environment_.decimalSeparator() : ".";
-  chart_ = MakeReportChart(job);
+  chart_ = chartMaker_ ? chartMaker_(job) : ChartDrawer();
   return true;
 }
 
@@ -101,7 +105,7 @@ bool ReportActions::startReport(const ReportView& view, const QString& title, co
   const QString saved = text(kSaved).arg(name);
   const QString failed = text(kSaveError).arg(name);
   emit message(text(kWriting).arg(name));
-  launch([job, chart = chart_.get(), page, path, saved, failed] {
+  launch([job, chart = &chart_, page, path, saved, failed] {
     const WriteOutcome outcome = WriteReport(*job, *chart, page, path.toStdString());
     return outcome.written ? saved
                            : failed + QStringLiteral(" (") +
@@ -128,10 +132,9 @@ void ReportActions::print(const ViewSource& view) {
   const ReportView shown = view();
   if (!prepare(shown, *title, *job)) return;
   const QString failed = text(kPrintError);
-  launch(
-      [job, chart = chart_.get(), failed, device = std::shared_ptr<QPrinter>(std::move(printer))] {
-        return PrintReport(*job, *chart, *device) ? QString() : failed;
-      });
+  launch([job, chart = &chart_, failed, device = std::shared_ptr<QPrinter>(std::move(printer))] {
+    return PrintReport(*job, *chart, *device) ? QString() : failed;
+  });
 }
 
 void ReportActions::launch(std::function<QString()> work) {
@@ -148,7 +151,7 @@ void ReportActions::launch(std::function<QString()> work) {
 
 void ReportActions::finish(const QString& result) {
   if (worker_.joinable()) worker_.join();
-  chart_.reset();
+  chart_ = nullptr;  // the chart goes on this thread, where it was made
   finished_ = true;
   if (!result.isEmpty()) emit message(result);
   emit busyChanged(false);

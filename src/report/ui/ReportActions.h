@@ -15,8 +15,9 @@
 #include <thread>
 
 #include "report/core/ReportDocument.h"
+#include "report/ui/ReportJob.h"
 #include "trend/core/HistoryStore.h"
-#include "trend/ui/TrendChart.h"
+#include "trend/core/TrendSample.h"
 
 class QPrinter;
 class QWidget;
@@ -52,7 +53,8 @@ class ReportActions : public QObject {
   // Gives the view once the dialogs are done (a copy of a live history is made only then).
   using ViewSource = std::function<ReportView()>;
 
-  ReportActions(ReportEnvironment environment, QWidget* parent);
+  // The chart comes from `chartMaker` (the trend's), made for each report.
+  ReportActions(ReportEnvironment environment, ReportChartMaker chartMaker, QWidget* parent);
   ~ReportActions() override;
   // What the window knows, once it is built; used by the next report.
   void setEnvironment(ReportEnvironment environment);
@@ -90,7 +92,8 @@ class ReportActions : public QObject {
   FileDialog fileDialog_;
   PrinterDialog printerDialog_;
   std::function<void()> workerGate_;
-  std::unique_ptr<trend::TrendChart> chart_;  // of the report being made
+  ReportChartMaker chartMaker_;
+  ChartDrawer chart_;  // of the report being made
   std::thread worker_;
   bool finished_ = true;
 };

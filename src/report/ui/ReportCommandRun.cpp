@@ -44,7 +44,8 @@ trend::CalendarDay FileDay(const QString& path) {
 
 }  // namespace
 
-int RunReportCommand(const ReportOptions& options, const shell::AppPaths& paths) {
+int RunReportCommand(const ReportOptions& options, const shell::AppPaths& paths,
+                     const ReportChartMaker& chartMaker) {
   const std::filesystem::path input = shell::PathFromUtf8(options.input);
   auto history = std::make_shared<trend::HistoryStore>();
   trend::ReadOptions readOptions;
@@ -91,9 +92,9 @@ int RunReportCommand(const ReportOptions& options, const shell::AppPaths& paths)
   job.input.decimalSeparator = read.valueSeparator != 0 ? std::string(1, read.valueSeparator)
                                : point.isEmpty()        ? std::string(".")
                                                         : point.toStdString();
-  const std::unique_ptr<trend::TrendChart> chart = MakeReportChart(job);
+  const ChartDrawer chart = chartMaker(job);
   const WriteOutcome outcome =
-      WriteReport(job, *chart, QPageSize(ReportPageSizeFor(QLocale::system())), options.output);
+      WriteReport(job, chart, QPageSize(ReportPageSizeFor(QLocale::system())), options.output);
   if (!outcome.written) {
     Fail("cannot write " + options.output + ": " + outcome.reason);
     return 1;

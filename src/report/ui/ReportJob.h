@@ -3,7 +3,9 @@
 // One report, from the UI thread to the page: what the UI thread prepares (a copy of the
 // history, the facts of the source, the texts in the chosen language, a chart that draws
 // the range) and what a worker thread then does with it alone (the statistics, the page,
-// the PDF bytes or the printed page, the file).
+// the PDF bytes or the printed page, the file). The chart is the trend tab's, handed in as a
+// maker (ReportChartMaker) by whoever wires the report to it, so the report does not depend
+// on the trend's widgets.
 
 #include <QPageSize>
 
@@ -15,8 +17,8 @@
 
 #include "report/core/ReportDocument.h"
 #include "report/core/ReportFile.h"
+#include "report/ui/ReportPage.h"
 #include "trend/core/HistoryStore.h"
-#include "trend/ui/TrendChart.h"
 
 class QPagedPaintDevice;
 
@@ -44,9 +46,10 @@ struct ReportJob {
   TextTable texts;
 };
 
-// A chart for the report: not shown, drawing the job's range of its history. Made and
-// deleted on the UI thread; between those, only the worker's painting reads it.
-std::unique_ptr<trend::TrendChart> MakeReportChart(const ReportJob& job);
+// A chart for the report: not shown, drawing the job's range of its history (the thresholds,
+// the texts and the number format as the job has them). Made and deleted on the UI thread;
+// between those, only the worker's painting reads it.
+using ReportChartMaker = std::function<ChartDrawer(const ReportJob& job)>;
 
 // The period a view [t0, t1) reports: its samples' first to last time; false without any.
 bool PeriodOf(const trend::HistoryStore& history, double t0, double t1, TimeMs& from, TimeMs& to);
@@ -54,9 +57,9 @@ bool PeriodOf(const trend::HistoryStore& history, double t0, double t1, TimeMs& 
 // Worker side: the source file's size, the statistics and the page's text.
 ReportDocument ComposeReport(ReportJob& job);
 // Worker side: the page as PDF bytes written to `path` (UTF-8).
-WriteOutcome WriteReport(ReportJob& job, const trend::TrendChart& chart, const QPageSize& page,
+WriteOutcome WriteReport(ReportJob& job, const ChartDrawer& chart, const QPageSize& page,
                          const std::string& path);
 // Worker side: the page on a printer (or any paged device).
-bool PrintReport(ReportJob& job, const trend::TrendChart& chart, QPagedPaintDevice& device);
+bool PrintReport(ReportJob& job, const ChartDrawer& chart, QPagedPaintDevice& device);
 
 }  // namespace kl::report

@@ -20,6 +20,7 @@
 #include "shell/core/TerminationSignals.h"
 #include "shell/ui/QtStartGuard.h"
 #include "shell/ui/TForm1.h"
+#include "trend/ui/ReportChart.h"
 #include "widgets/ui/ControlFactory.h"
 
 namespace {
@@ -77,7 +78,7 @@ int RunReport(int argc, char* argv[], const std::vector<std::string>& raw) {
   for (const QString& arg : app.arguments().mid(1)) storage.push_back(arg.toStdString());
   const std::vector<std::string_view> args(storage.begin(), storage.end());
   const kl::report::ReportCommand parsed = kl::report::ParseReportCommand(args);
-  return kl::report::RunReportCommand(parsed.options, ProgramPaths());
+  return kl::report::RunReportCommand(parsed.options, ProgramPaths(), kl::trend::MakeReportChart);
 }
 
 int Run(int argc, char* argv[]) {

@@ -28,4 +28,11 @@ struct Sample {
 // Which of the two values a query reads.
 enum class Channel { Value = 0, Raw = 1 };
 
+// The relay thresholds drawn over the value (P1, P2 and the hysteresis P3H around them), as
+// the indicator reported them; unknown before its configuration report.
+struct Thresholds {
+  bool known = false;
+  float p1 = 0, p2 = 0, p3h = 0;
+};
+
 }  // namespace kl::trend

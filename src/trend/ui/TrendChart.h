@@ -22,11 +22,6 @@ struct ChartContext {
   std::function<QString(double value, int decimals)> format;
 };
 
-struct Thresholds {
-  bool known = false;
-  float p1 = 0, p2 = 0, p3h = 0;
-};
-
 class TrendChart : public QWidget {
   Q_OBJECT
 

@@ -23,6 +23,7 @@
 #include "Version.h"
 #include "report/core/ReportTexts.h"
 #include "trend/core/TrendTexts.h"
+#include "trend/ui/ReportChart.h"
 
 namespace kl::trend {
 namespace {
@@ -81,7 +82,7 @@ TrendTab::TrendTab(ChartContext context, std::function<bool()> unscaled, QWidget
   };
   Button_TrendReport = lowerButton("Button_TrendReport", 8);
   Button_TrendPrint = lowerButton("Button_TrendPrint", 132);
-  report_ = new report::ReportActions({}, this);
+  report_ = new report::ReportActions({}, MakeReportChart, this);
 
   refreshTimer_ = new QTimer(this);
   refreshTimer_->setInterval(kRefreshMs);
