@@ -14,11 +14,7 @@
 
 #include "LoggerTestSupport.h"
 #include "acquisition/ui/AcquisitionGroup.h"
-#include "configuration/ui/ConfigurationPage.h"
-#include "device/ui/DeviceStrip.h"
 #include "device/virtual/VirtualHid.h"
-#include "info/ui/InfoPage.h"
-#include "liveview/ui/MeasurePage.h"
 #include "logger/core/Recorder.h"
 #include "shell/core/IniFile.h"
 #include "shell/ui/TForm1.h"

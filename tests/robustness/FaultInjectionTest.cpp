@@ -14,7 +14,11 @@
 #include <thread>
 
 #include "RobustnessSupport.h"
+#include "acquisition/ui/AcquisitionGroup.h"
+#include "configuration/ui/ConfigurationPage.h"
 #include "device/protocol/Commands.h"
+#include "device/ui/DeviceStrip.h"
+#include "liveview/ui/MeasurePage.h"
 #include "window/WindowFixture.h"
 
 namespace kl::robustness {

@@ -21,6 +21,7 @@
 #include <system_error>
 
 #include "RobustnessSupport.h"
+#include "acquisition/ui/AcquisitionGroup.h"
 #include "widgets/ui/Colours.h"
 #include "window/WindowFixture.h"
 

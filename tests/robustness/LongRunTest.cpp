@@ -13,6 +13,7 @@
 #include "acquisition/core/LogFile.h"
 #include "acquisition/core/LogRecord.h"
 #include "acquisition/core/RateTable.h"
+#include "acquisition/ui/AcquisitionGroup.h"
 #include "window/WindowFixture.h"
 
 namespace kl::robustness {

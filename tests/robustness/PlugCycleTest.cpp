@@ -9,7 +9,9 @@
 #include <iostream>
 
 #include "RobustnessSupport.h"
+#include "acquisition/ui/AcquisitionGroup.h"
 #include "device/protocol/Commands.h"
+#include "device/ui/DeviceStrip.h"
 #include "device/virtual/VirtualHid.h"
 #include "window/WindowFixture.h"
 

@@ -23,12 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/ui/AcquisitionGroup.h"
-#include "configuration/ui/ConfigurationPage.h"
-#include "device/ui/DeviceStrip.h"
 #include "device/virtual/VirtualHid.h"
-#include "info/ui/InfoPage.h"
-#include "liveview/ui/MeasurePage.h"
 #include "shell/ui/TForm1.h"
 #include "widgets/ui/Widgets.h"
 

@@ -15,7 +15,9 @@
 #include <system_error>
 
 #include "WindowFixture.h"
+#include "acquisition/ui/AcquisitionGroup.h"
 #include "device/protocol/Reports.h"
+#include "device/ui/DeviceStrip.h"
 #include "shell/core/LanguageTexts.h"
 #include "trend/core/TrendSample.h"
 #include "trend/ui/TrendTab.h"

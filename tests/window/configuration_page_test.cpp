@@ -6,7 +6,9 @@
 
 #include "WindowFixture.h"
 #include "configuration/core/ValueFormat.h"
+#include "configuration/ui/ConfigurationPage.h"
 #include "device/protocol/Reports.h"
+#include "liveview/ui/MeasurePage.h"
 
 namespace kl::testing {
 namespace {

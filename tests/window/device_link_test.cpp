@@ -8,9 +8,12 @@
 #include <thread>
 
 #include "WindowFixture.h"
+#include "configuration/ui/ConfigurationPage.h"
 #include "device/hid/ReportChannel.h"
 #include "device/protocol/Commands.h"
 #include "device/protocol/Reports.h"
+#include "device/ui/DeviceStrip.h"
+#include "info/ui/InfoPage.h"
 
 namespace kl::testing {
 namespace {

@@ -5,6 +5,8 @@
 #include <QLabel>
 
 #include "WindowFixture.h"
+#include "configuration/ui/ConfigurationPage.h"
+#include "device/ui/DeviceStrip.h"
 #include "device/virtual/DemoController.h"
 
 namespace kl::testing {

@@ -5,6 +5,8 @@
 #include <QProgressBar>
 
 #include "WindowFixture.h"
+#include "acquisition/ui/AcquisitionGroup.h"
+#include "liveview/ui/MeasurePage.h"
 
 namespace kl::testing {
 namespace {

@@ -13,8 +13,10 @@
 
 #include "WindowFixture.h"
 #include "configuration/core/Profile.h"
+#include "configuration/ui/ConfigurationPage.h"
 #include "configuration/ui/ProfileDialog.h"
 #include "device/protocol/Commands.h"
+#include "device/ui/DeviceStrip.h"
 
 namespace kl::testing {
 namespace {

@@ -12,6 +12,11 @@
 
 #include "Version.h"
 #include "WindowFixture.h"
+#include "acquisition/ui/AcquisitionGroup.h"
+#include "configuration/ui/ConfigurationPage.h"
+#include "device/ui/DeviceStrip.h"
+#include "info/ui/InfoPage.h"
+#include "liveview/ui/MeasurePage.h"
 #include "shell/core/LanguageTexts.h"
 
 namespace kl::testing {

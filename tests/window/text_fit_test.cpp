@@ -16,6 +16,8 @@
 #include <QTabBar>
 
 #include "WindowFixture.h"
+#include "acquisition/ui/AcquisitionGroup.h"
+#include "configuration/ui/ConfigurationPage.h"
 #include "widgets/ui/ControlFactory.h"
 
 namespace kl::testing {
