@@ -25,12 +25,20 @@ constexpr std::chrono::milliseconds kReportDeliveryDelay{200};
 
 Recorder::Recorder(std::unique_ptr<hid::HidController> controller, RecorderSettings settings,
                    QObject* parent)
-    : QObject(parent), settings_(std::move(settings)), link_(std::move(controller), *this) {
+    : QObject(parent), settings_(std::move(settings)), session_(std::move(controller)) {
+  // The devices are followed from start() on, and no longer once stopping.
+  session_.setFollowingDevices(false);
+  using session::Session;
+  connect(&session_, &Session::connectionChanged, this,
+          [this](bool connected) { connected ? this->connected() : notConnected(); });
+  connect(&session_, &Session::configurationChanged, this, &Recorder::configurationReceived);
+  connect(&session_, &Session::measurementChanged, this, &Recorder::measurementReceived);
+  connect(&session_, &Session::reportsDropped, this, &Recorder::reportsLost);
   recording_.setSettings(settings_);
-  recording_.setValueFormat(decimalPlaces_.current(), settings_.decimalSeparator);
+  recording_.setValueFormat(session_.decimalPlaces(), settings_.decimalSeparator);
   status_.rateIndex = settings_.rateIndex;
   status_.din1Trigger = settings_.din1Trigger;
-  link_.setDeliveryDelay(kReportDeliveryDelay);
+  session_.link().setDeliveryDelay(kReportDeliveryDelay);
   closePulse_.setInterval(kClosePulseMs);
   connect(&closePulse_, &QTimer::timeout, this, [this] { recording_.requestClose(); });
   configurationWait_.setSingleShot(true);
@@ -40,20 +48,18 @@ Recorder::Recorder(std::unique_ptr<hid::HidController> controller, RecorderSetti
     configurationWaitOver_ = true;
     emitEvent(true, "the indicator did not report its configuration within " +
                         std::to_string(kConfigurationWait.count() / 1000) + " s; recording with " +
-                        std::to_string(decimalPlaces_.current()) + " decimal places until it does");
+                        std::to_string(session_.decimalPlaces()) + " decimal places until it does");
   });
 }
 
-Recorder::~Recorder() {
-  link_.releaseDevices();
-}
+Recorder::~Recorder() = default;  // the session releases the devices
 
 void Recorder::setClock(acquisition::RecordingController::Clock clock) {
   recording_.setClock(std::move(clock));
 }
 
 void Recorder::setDevicePath(const std::string& path) {
-  link_.setDeviceFilter(device::OnlyDeviceAt(path));
+  session_.link().setDeviceFilter(device::OnlyDeviceAt(path));
 }
 
 void Recorder::start() {
@@ -62,18 +68,15 @@ void Recorder::start() {
   emitEvent(false, "recording to " + settings_.fileName + " at " +
                        RateText(settings_.rateIndex, settings_.din1Trigger) +
                        "; waiting for the indicator");
-  if (hid::HidController* controller = link_.controller()) {
-    connect(controller, &hid::HidController::deviceChange, this, [this] {
-      if (!stopping_) link_.onDeviceChange();
-    });
-  }
+  session_.setFollowingDevices(true);
 }
 
 void Recorder::stop(const std::string& reason) {
   if (stopping_) return;
-  link_.deliverPending();  // records for the reports read before the stop
-  if (stopping_) return;   // one of them reached the record limit
+  session_.link().deliverPending();  // records for the reports read before the stop
+  if (stopping_) return;             // one of them reached the record limit
   stopping_ = true;
+  session_.setFollowingDevices(false);
   closePulse_.stop();
   configurationWait_.stop();
   recording_.closeFile();
@@ -83,7 +86,7 @@ void Recorder::stop(const std::string& reason) {
   QMetaObject::invokeMethod(
       this,
       [this] {
-        link_.releaseDevices();
+        session_.releaseDevices();
         emit finished();
       },
       Qt::QueuedConnection);
@@ -110,15 +113,15 @@ void Recorder::connected() {
   status_.firmware.clear();
   emitEvent(false, "indicator connected");
   if (!mayRecord() && !configurationWait_.isActive()) configurationWait_.start();
-  if (link_.activeDevice()) {
-    for (RecordObserver* o : observers_) o->indicatorConnected(link_.activeDevice()->info());
+  if (const hid::HidDevice* device = session_.link().activeDevice()) {
+    for (RecordObserver* o : observers_) o->indicatorConnected(device->info());
   }
 }
 
 void Recorder::notConnected() {
   const LinkState was = status_.link;
   // The indicator is listed but cannot be opened: its node's permissions.
-  status_.link = link_.activeDevice() ? LinkState::NotAccessible : LinkState::Waiting;
+  status_.link = session_.link().activeDevice() ? LinkState::NotAccessible : LinkState::Waiting;
   // Nothing is left open while no records can come.
   recording_.closeFile();
   followFileState();
@@ -136,8 +139,7 @@ void Recorder::configurationReceived(const device::DeviceConfig& config) {
   for (RecordObserver* o : observers_) o->configurationReceived(config);
   configurationKnown_ = true;
   configurationWait_.stop();
-  recording_.setValueFormat(decimalPlaces_.configurationReceived(config.DecimalPlaces),
-                            settings_.decimalSeparator);
+  recording_.setValueFormat(session_.decimalPlaces(), settings_.decimalSeparator);
   const std::string firmware = configuration::FormatVersion(config.Version, ".");
   if (firmware == status_.firmware) return;
   status_.firmware = firmware;
@@ -155,13 +157,13 @@ void Recorder::measurementReceived(const device::Measurement& report) {
   const auto outcome = recording_.onMeasurement(m);
   if (outcome.written && !observers_.empty()) {
     const std::string valueText =
-        configuration::FormatValue(m.sample.Value, decimalPlaces_.current(), ".");
+        configuration::FormatValue(m.sample.Value, session_.decimalPlaces(), ".");
     for (RecordObserver* o : observers_) {
       o->recordWritten(recording_.lastRecordTime(), recording_.recordsCounted(), valueText, m);
     }
   }
   if (!outcome.recorded) return;
-  if (outcome.written) lastRecorded_ = RecordedValue{m.sample.Value, decimalPlaces_.current()};
+  if (outcome.written) lastRecorded_ = RecordedValue{m.sample.Value, session_.decimalPlaces()};
   fileOutcome(outcome);
   followFileState();
   if (recordLimit_ && recording_.recordsWritten() >= *recordLimit_) {

@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "acquisition/core/RecordingController.h"
-#include "configuration/core/DecimalPlaces.h"
 #include "device/link/IndicatorLink.h"
 #include "logger/core/RecorderSettings.h"
 #include "logger/core/StatusText.h"
+#include "session/core/Session.h"
 
 namespace kl::logger {
 
@@ -45,7 +45,7 @@ class RecordObserver {
                              const device::Measurement& /*measurement*/) {}
 };
 
-class Recorder : public QObject, private device::IndicatorLinkObserver {
+class Recorder : public QObject {
   Q_OBJECT
 
  public:
@@ -69,7 +69,7 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
   void setDevicePath(const std::string& path);
   // Take only the devices the filter takes (e.g. device::OnlySerialNumber).
   void setDeviceFilter(device::IndicatorLink::DeviceFilter filter) {
-    link_.setDeviceFilter(std::move(filter));
+    session_.link().setDeviceFilter(std::move(filter));
   }
   void addRecordObserver(RecordObserver* observer) { observers_.push_back(observer); }
   // After this no observer hears of anything (the program is ending).
@@ -89,18 +89,18 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
   std::int32_t recordsCounted() const { return recording_.recordsCounted(); }
   const RecorderSettings& settings() const { return settings_; }
   // The decimal places values are written with now.
-  unsigned decimalPlaces() const { return decimalPlaces_.current(); }
+  unsigned decimalPlaces() const { return session_.decimalPlaces(); }
 
  signals:
   void finished();
 
  private:
-  void deviceListed(const std::string&) override {}
-  void connected() override;
-  void notConnected() override;
-  void configurationReceived(const device::DeviceConfig& config) override;
-  void measurementReceived(const device::Measurement& measurement) override;
-  void reportsLost(const hid::DeliveredReportInfo& info) override;
+  // What the session tells.
+  void connected();
+  void notConnected();
+  void configurationReceived(const device::DeviceConfig& config);
+  void measurementReceived(const device::Measurement& measurement);
+  void reportsLost(const hid::DeliveredReportInfo& info);
 
   void emitEvent(bool warning, const std::string& text);
   void fileOutcome(const acquisition::RecordingController::Outcome& outcome);
@@ -109,7 +109,7 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
 
   RecorderSettings settings_;
   acquisition::RecordingController recording_;
-  device::IndicatorLink link_;
+  session::Session session_;
   QTimer closePulse_;
   QTimer configurationWait_;  // runs from the first connection until a configuration report
   bool configurationKnown_ = false;
@@ -123,7 +123,6 @@ class Recorder : public QObject, private device::IndicatorLinkObserver {
   };
   std::optional<RecordedValue> lastRecorded_;
   std::optional<std::int32_t> recordLimit_;
-  configuration::DecimalPlaces decimalPlaces_;
   bool started_ = false;
   bool stopping_ = false;
 };

@@ -19,8 +19,9 @@ Session::Session(std::unique_ptr<hid::HidController> controller, QObject* parent
   });
   if (hid::HidController* devices = link_.controller()) {
     devices->setParent(nullptr);  // the link owns it
-    connect(devices, &hid::HidController::deviceChange, this,
-            [this] { guarded([this] { deviceChange(); }); });
+    connect(devices, &hid::HidController::deviceChange, this, [this] {
+      if (followingDevices_) guarded([this] { deviceChange(); });
+    });
   }
 }
 

@@ -44,8 +44,10 @@ class Session : public QObject, private device::IndicatorLinkObserver {
   device::IndicatorLink& link() { return link_; }
   const device::IndicatorLink& link() const { return link_; }
 
-  // Decides the device state anew (the controller's device change calls it too).
+  // Decides the device state anew (the controller's device change calls it too, while the
+  // session follows the devices: from the start unless told otherwise).
   void deviceChange();
+  void setFollowingDevices(bool following) { followingDevices_ = following; }
   void sendCommand(const std::uint8_t* frame, std::size_t length);
   void requestConfiguration();
   void releaseDevices() { link_.releaseDevices(); }
@@ -108,6 +110,7 @@ class Session : public QObject, private device::IndicatorLinkObserver {
   float firmwareVersion_ = 0.0f;
   device::Measurement measurement_;
   bool linkActive_ = false;
+  bool followingDevices_ = true;
   configuration::DecimalPlaces decimalPlacesRule_;  // which places a report leads to
   std::uint8_t decimalPlaces_ = kStartDecimalPlaces;
   std::string decimalSeparator_ = ".";
