@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A log record is one line of 8-bit text; every column ends in ";", the line in CR LF:
+// A log record is one line of 8-bit text; every column ends in ";", the line in CR LF
+// (the texts and the column order: LogFormat.h):
 //
 //   date      time        number  value  PK1  PK2
 //   5-3-2026; 9:5:7:42;   12;     7;     HI;  LO;  \r\n
@@ -35,13 +36,14 @@ void AppendNumbers(std::string& out, const std::array<int, N>& numbers, char bet
   char* const end = text.data() + text.size();
   for (std::size_t i = 0; i < N; ++i) {
     at = std::to_chars(at, end, numbers[i]).ptr;  // 12 chars hold any int and its mark
-    *at++ = (i + 1 < N) ? between : ';';
+    *at++ = (i + 1 < N) ? between : logformat::kColumnEnd;
   }
   out.append(text.data(), static_cast<std::size_t>(at - text.data()));
 }
 
 void AppendRelay(std::string& out, std::uint8_t ioStatus, std::uint8_t bit) {
-  out += (ioStatus & bit) ? "HI;" : "LO;";
+  out += (ioStatus & bit) ? logformat::kOutputOn : logformat::kOutputOff;
+  out += logformat::kColumnEnd;
 }
 
 // The breakdown of the last second read, so that a burst of records costs one
@@ -96,21 +98,23 @@ std::string BuildLogRecord(const RecordColumns& columns, const LocalTimestamp& w
 
   if (columns.date) {
     AppendColumnOr(record, kMissingColumn, [&](std::string& out) {
-      AppendNumbers<3>(out, {when.day, when.month, when.year}, '-');
+      AppendNumbers<3>(out, {when.day, when.month, when.year}, logformat::kDateMark);
     });
   }
   if (columns.time) {
     AppendColumnOr(record, kMissingColumn, [&](std::string& out) {
-      AppendNumbers<4>(out, {when.hour, when.minute, when.second, when.millisecond}, ':');
+      AppendNumbers<4>(out, {when.hour, when.minute, when.second, when.millisecond},
+                       logformat::kTimeMark);
     });
   }
   if (columns.recordNumber) {
-    AppendColumnOr(record, kMissingColumn,
-                   [&](std::string& out) { AppendNumbers<1>(out, {recordNumber}, ';'); });
+    AppendColumnOr(record, kMissingColumn, [&](std::string& out) {
+      AppendNumbers<1>(out, {recordNumber}, logformat::kColumnEnd);
+    });
   }
   AppendColumnOr(record, kMissingColumn, [&](std::string& out) {
     out += kl::configuration::FormatValue(value, decimalPlaces, separator);
-    out += ';';
+    out += logformat::kColumnEnd;
   });
   if (columns.outputs) {
     AppendColumnOr(record, kMissingColumn,
@@ -118,7 +122,7 @@ std::string BuildLogRecord(const RecordColumns& columns, const LocalTimestamp& w
     AppendColumnOr(record, kMissingColumn,
                    [&](std::string& out) { AppendRelay(out, ioStatus, device::kIoRelay2); });
   }
-  record += kLineEnd;
+  record += logformat::kLineEnd;
   return record;
 }
 
