@@ -13,12 +13,12 @@
 #include <array>
 #include <charconv>
 #include <chrono>
-#include <ctime>
+#include <optional>
+#include <utility>
 
 #include "acquisition/core/LogColumn.h"
 #include "configuration/core/ValueFormat.h"
 #include "device/protocol/Reports.h"
-#include "platform/BrokenDownTime.h"
 
 namespace kl::acquisition {
 
@@ -46,25 +46,6 @@ void AppendRelay(std::string& out, std::uint8_t ioStatus, std::uint8_t bit) {
   out += logformat::kColumnEnd;
 }
 
-// The breakdown of the last second read, so that a burst of records costs one
-// calendar conversion per second rather than one per record.
-struct SecondCache {
-  std::time_t second = 0;
-  std::tm broken{};
-  bool valid = false;
-};
-
-std::tm BreakDownLocal(std::time_t second) {
-  thread_local SecondCache cache;
-  if (cache.valid && cache.second == second) return cache.broken;
-  std::tm broken{};
-  if (!platform::LocalCalendarTime(second, broken) && !platform::UtcCalendarTime(second, broken)) {
-    return std::tm{};  // out of the representable range: all fields zero, nothing cached
-  }
-  cache = SecondCache{second, broken, true};
-  return broken;
-}
-
 }  // namespace
 
 LocalTimestamp ReadLocalClock() {
@@ -73,16 +54,21 @@ LocalTimestamp ReadLocalClock() {
 
 LocalTimestamp LocalTimeAt(std::chrono::system_clock::time_point moment) {
   using namespace std::chrono;
-  const auto wholeSeconds = floor<seconds>(moment);
-  const std::tm broken = BreakDownLocal(system_clock::to_time_t(wholeSeconds));
-  LocalTimestamp when;
-  when.year = broken.tm_year + 1900;
-  when.month = broken.tm_mon + 1;
-  when.day = broken.tm_mday;
-  when.hour = broken.tm_hour;
-  when.minute = broken.tm_min;
-  when.second = broken.tm_sec;
-  when.millisecond = static_cast<int>(duration_cast<milliseconds>(moment - wholeSeconds).count());
+  const auto wholeSecond = floor<seconds>(moment);
+  const int millisecond =
+      static_cast<int>(duration_cast<milliseconds>(moment - wholeSecond).count());
+  // The time of the last second asked for, so that a burst of records costs one calendar
+  // conversion per second rather than one per record.
+  thread_local std::optional<std::pair<system_clock::time_point, LocalTimestamp>> cache;
+  if (!cache || cache->first != wholeSecond) {
+    std::optional<shell::LocalTime> time = shell::LocalTime::At(wholeSecond);
+    if (!time) time = shell::LocalTime::UtcAt(wholeSecond);
+    // Out of every representable range: the fields of an empty calendar breakdown, not kept.
+    if (!time) return LocalTimestamp{1900, 1, 0, 0, 0, 0, millisecond, 0};
+    cache.emplace(wholeSecond, *time);
+  }
+  LocalTimestamp when = cache->second;
+  when.millisecond = millisecond;
   return when;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "acquisition/core/LogFormat.h"
+#include "shell/core/LocalTime.h"
 
 namespace kl::acquisition {
 
@@ -22,12 +23,10 @@ struct RecordColumns {
 };
 
 // One reading of the local clock.
-struct LocalTimestamp {
-  int year = 0, month = 0, day = 0;
-  int hour = 0, minute = 0, second = 0, millisecond = 0;
-};
+using LocalTimestamp = shell::LocalTime;
 
-// The local time of a moment on the system clock; ReadLocalClock() is that of now.
+// The local time of a moment on the system clock, else its UTC time, so that a record always
+// has a date; ReadLocalClock() is that of now.
 LocalTimestamp LocalTimeAt(std::chrono::system_clock::time_point moment);
 LocalTimestamp ReadLocalClock();
 
