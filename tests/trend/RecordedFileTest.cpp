@@ -12,7 +12,9 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 
+#include "acquisition/core/LogFormat.h"
 #include "acquisition/core/LogRecord.h"
 #include "trend/core/AxisTicks.h"
 
@@ -140,6 +142,49 @@ TEST(RecordedLine, RecognisesColumnsFromTheirText) {
                           "7;HI;XX;", "a;b;c;d;e;f;g;h;i;", "1;2;3;4;5;6;7;8;9;"}) {
     RecordedLine line;
     EXPECT_FALSE(ParseRecordedLine(bad, line)) << bad;
+  }
+}
+
+// Each line the writer makes reads back field for field, and so does a line in which the
+// writer had to put its stand-in for a column it could not produce.
+TEST(RecordedLine, ReadsBackWhatTheWriterWrote) {
+  struct Case {
+    float value;
+    unsigned decimals;
+    const char* separator;
+    std::uint8_t outputs;
+    int standIn;  // the column replaced by the writer's stand-in: 2 number, 4 PK1, 5 PK2
+  };
+  const Case cases[] = {
+      {-7.25f, 2, ".", 0x00, -1}, {7.25f, 3, ",", 0x03, -1}, {1234570.0f, 1, ",", 0x01, -1},
+      {0.5f, 1, ".", 0x02, 2},    {-3.0f, 0, ",", 0x03, 4},  {42.125f, 3, ".", 0x03, 5},
+  };
+  const LocalTimestamp when{2026, 3, 5, 9, 5, 7, 42};
+  for (const Case& c : cases) {
+    std::string line = BuildLogRecord({}, when, 12, c.value, c.decimals, c.separator, c.outputs);
+    SCOPED_TRACE(line);
+    ASSERT_TRUE(line.ends_with(acquisition::logformat::kLineEnd));
+    line.resize(line.size() - acquisition::logformat::kLineEnd.size());
+    std::uint8_t outputs = c.outputs;
+    if (c.standIn >= 0) {
+      std::size_t start = 0;
+      for (int column = 0; column < c.standIn; ++column) start = line.find(';', start) + 1;
+      line.replace(start, line.find(';', start) + 1 - start, acquisition::kMissingColumn);
+      if (c.standIn >= 4) outputs &= c.standIn == 4 ? ~device::kIoRelay1 : ~device::kIoRelay2;
+    }
+    RecordedLine read;
+    ASSERT_TRUE(ParseRecordedLine(line, read));
+    EXPECT_TRUE(read.hasDate && read.hasTime && read.hasNumber && read.hasOutputs);
+    EXPECT_EQ(std::tie(read.day, read.month, read.year), std::tie(when.day, when.month, when.year));
+    EXPECT_EQ(std::tie(read.hour, read.minute, read.second, read.millisecond),
+              std::tie(when.hour, when.minute, when.second, when.millisecond));
+    EXPECT_EQ(read.number, c.standIn == 2 ? -1 : 12);
+    EXPECT_FLOAT_EQ(read.value, c.value);
+    EXPECT_EQ(read.outputs, outputs);
+    if (std::abs(c.value) < 1e6f) {
+      EXPECT_EQ(read.decimals, c.decimals);
+      EXPECT_EQ(read.separator, c.decimals > 0 ? c.separator[0] : 0);
+    }
   }
 }
 

@@ -44,13 +44,6 @@ void LogFailure::recordFailed(const LocalTimestamp& when, const LogError& error)
   error_ = error;
 }
 
-std::string FormatFailureTime(const LocalTimestamp& when) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", when.year, when.month, when.day,
-                when.hour, when.minute, when.second);
-  return text;
-}
-
 shell::TextKey FaultHint(LogFault fault) {
   return WordsFor(fault).hint;
 }

@@ -5,6 +5,7 @@
 // a record that cannot be written whole is taken back, so the file only ever holds whole lines.
 // The log is a regular file: a FIFO, device or socket could block a write for ever (a pipe
 // nobody reads) or end the program (a pipe whose reader went away), so such names are refused.
+// The rules are LogFile.cpp's, for every platform; the system calls are LogFileSystem.h's.
 
 #include <string>
 #include <string_view>

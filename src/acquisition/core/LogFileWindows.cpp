@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Windows: CreateFileW with FILE_APPEND_DATA (every write lands at the end of the file, as with
 // O_APPEND) and share flags that let other programs read, rename or delete the file while it
-// grows; one WriteFile per record; a failed record is cut off again with SetEndOfFile. The
+// grows; one WriteFile per call; a failed record is cut off again with SetEndOfFile. The
 // handle is kept as a C runtime descriptor (_open_osfhandle), so the class looks the same on
 // every platform.
 
@@ -12,13 +12,10 @@
 
 #include <cerrno>
 
-#include <filesystem>
-
-#include "acquisition/core/LogFile.h"
+#include "acquisition/core/LogFileSystem.h"
 #include "platform/WindowsText.h"
-#include "shell/core/DurableFile.h"
 
-namespace kl::acquisition {
+namespace kl::acquisition::logfs {
 
 namespace {
 
@@ -68,115 +65,79 @@ bool IsRegularFile(HANDLE handle) {
          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// A name that exists but is no regular file is not opened for writing at all. The look is
-// taken through a handle without read or write access, which acts on no device.
-bool NamesSomethingElse(const std::wstring& name) {
+}  // namespace
+
+std::optional<std::filesystem::path> PathOf(const std::string& fileName) {
+  const std::wstring name = platform::WideFromUtf8(fileName);
+  if (name.empty()) return std::nullopt;  // not UTF-8: no file has this name
+  return std::filesystem::path(name);
+}
+
+bool NamesNonRegular(const std::filesystem::path& name) {
+  // The look is taken through a handle without read or write access, which acts on no device.
   const HANDLE probe = ::CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) return false;  // missing: it is created below
+  if (probe == INVALID_HANDLE_VALUE) return false;  // missing: the open creates it
   const bool other = !IsRegularFile(probe);
   ::CloseHandle(probe);
   return other;
 }
 
-int OpenForAppend(const std::string& fileName, LogError& error) {
-  if (fileName.empty() || fileName.find('\0') != std::string::npos) {
-    error = {LogFault::CannotOpen, fileName.empty() ? ENOENT : EINVAL};
-    return -1;
-  }
-  const std::wstring name = platform::WideFromUtf8(fileName);
-  if (name.empty()) {  // not UTF-8: no file has this name
-    error = {LogFault::CannotOpen, EINVAL};
-    return -1;
-  }
-  // A link (or another reparse point) is not followed, as for the settings file: Windows has
-  // no owner rule for links that could be checked cheaply.
-  if (!shell::WriteTarget(std::filesystem::path(name))) {
-    error = {LogFault::CannotOpen, EACCES};
-    return -1;
-  }
-  if (NamesSomethingElse(name)) {
-    error = {LogFault::NotRegularFile, 0};
-    return -1;
-  }
+int OpenForAppend(const std::filesystem::path& name, int& code) {
   const HANDLE handle =
       ::CreateFileW(name.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll,
                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    error = {LogFault::CannotOpen, ErrnoFrom(::GetLastError())};
-    return -1;
-  }
-  if (!IsRegularFile(handle)) {  // swapped for something else since the look above
-    ::CloseHandle(handle);
-    error = {LogFault::NotRegularFile, 0};
+    code = ErrnoFrom(::GetLastError());
     return -1;
   }
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
   if (fd < 0) {
     ::CloseHandle(handle);
-    error = {LogFault::CannotOpen, EMFILE};
+    code = EMFILE;
+    return -1;
   }
+  code = 0;
   return fd;
 }
 
-// One WriteFile per record; a disk file takes it whole or reports an error. Returns how many
-// bytes reached the file and, when not all, the errno of the failure.
-std::size_t WriteRecord(HANDLE handle, std::string_view bytes, int& code) {
-  code = 0;
+Kind KindOf(int fd) {
+  return {IsRegularFile(HandleOf(fd)), 0};
+}
+
+int MakeBlocking(int /*fd*/) {
+  return 0;  // the handle was opened for plain synchronous writes
+}
+
+Written WriteAtEnd(int fd, std::string_view bytes) {
   DWORD written = 0;
-  if (!::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
-    code = ErrnoFrom(::GetLastError());
-  } else if (written < bytes.size()) {
-    code = ENOSPC;
+  if (!::WriteFile(HandleOf(fd), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                   nullptr)) {
+    return {written, ErrnoFrom(::GetLastError())};
   }
-  return written;
+  // A disk file takes a write whole or reports an error: less without one means a full disk.
+  return {written, written < bytes.size() ? ENOSPC : 0};
 }
 
-// Cuts the `partial` bytes of a failed record off the end again. The append handle may not
-// change the file's length, so a second handle to the same file does it.
-void TakeBackPartialRecord(HANDLE handle, std::size_t partial) {
+std::optional<std::uint64_t> SizeOf(int fd) {
   LARGE_INTEGER size{};
-  if (partial == 0 || !::GetFileSizeEx(handle, &size)) return;
-  if (size.QuadPart < static_cast<LONGLONG>(partial)) return;  // shortened by someone else
-  const HANDLE cutter = ::ReOpenFile(handle, GENERIC_WRITE, kShareAll, 0);
-  if (cutter == INVALID_HANDLE_VALUE) return;
+  if (!::GetFileSizeEx(HandleOf(fd), &size)) return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+int CutTo(int fd, std::uint64_t length) {
+  // The append handle may not change the file's length, so a second handle to the file does it.
+  const HANDLE cutter = ::ReOpenFile(HandleOf(fd), GENERIC_WRITE, kShareAll, 0);
+  if (cutter == INVALID_HANDLE_VALUE) return EIO;
   LARGE_INTEGER end{};
-  end.QuadPart = size.QuadPart - static_cast<LONGLONG>(partial);
-  if (::SetFilePointerEx(cutter, end, nullptr, FILE_BEGIN)) ::SetEndOfFile(cutter);
+  end.QuadPart = static_cast<LONGLONG>(length);
+  const bool cut = ::SetFilePointerEx(cutter, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(cutter);
   ::CloseHandle(cutter);
+  return cut ? 0 : EIO;
 }
 
-}  // namespace
-
-LogFile::~LogFile() {
-  close();
+void Close(int fd) {
+  ::_close(fd);  // closes the handle as well
 }
 
-void LogFile::close() {
-  closeRequested_ = false;
-  if (fd_ < 0) return;
-  ::_close(fd_);  // closes the handle as well
-  fd_ = -1;
-}
-
-bool LogFile::append(const std::string& fileName, std::string_view record) {
-  if (fd_ < 0) {
-    fd_ = OpenForAppend(fileName, error_);
-    if (fd_ < 0) return false;  // tried again at the next record
-  }
-
-  int code = 0;
-  const std::size_t done = WriteRecord(HandleOf(fd_), record, code);
-  const bool written = done == record.size();
-  if (written) {
-    error_ = {};
-  } else {
-    // Disk full, I/O error, file gone: keep only whole lines and start afresh next time.
-    TakeBackPartialRecord(HandleOf(fd_), done);
-    error_ = {LogFault::CannotWrite, code};
-  }
-  if (!written || closeRequested_) close();
-  return written;
-}
-
-}  // namespace kl::acquisition
+}  // namespace kl::acquisition::logfs

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A log record is one line of 8-bit text; every column ends in ";", the line in CR LF:
+// A log record is one line of 8-bit text; every column ends in ";", the line in CR LF
+// (the texts and the column order: LogFormat.h):
 //
 //   date      time        number  value  PK1  PK2
 //   5-3-2026; 9:5:7:42;   12;     7;     HI;  LO;  \r\n
@@ -12,12 +13,12 @@
 #include <array>
 #include <charconv>
 #include <chrono>
-#include <ctime>
+#include <optional>
+#include <utility>
 
 #include "acquisition/core/LogColumn.h"
 #include "configuration/core/ValueFormat.h"
 #include "device/protocol/Reports.h"
-#include "platform/BrokenDownTime.h"
 
 namespace kl::acquisition {
 
@@ -35,32 +36,14 @@ void AppendNumbers(std::string& out, const std::array<int, N>& numbers, char bet
   char* const end = text.data() + text.size();
   for (std::size_t i = 0; i < N; ++i) {
     at = std::to_chars(at, end, numbers[i]).ptr;  // 12 chars hold any int and its mark
-    *at++ = (i + 1 < N) ? between : ';';
+    *at++ = (i + 1 < N) ? between : logformat::kColumnEnd;
   }
   out.append(text.data(), static_cast<std::size_t>(at - text.data()));
 }
 
 void AppendRelay(std::string& out, std::uint8_t ioStatus, std::uint8_t bit) {
-  out += (ioStatus & bit) ? "HI;" : "LO;";
-}
-
-// The breakdown of the last second read, so that a burst of records costs one
-// calendar conversion per second rather than one per record.
-struct SecondCache {
-  std::time_t second = 0;
-  std::tm broken{};
-  bool valid = false;
-};
-
-std::tm BreakDownLocal(std::time_t second) {
-  thread_local SecondCache cache;
-  if (cache.valid && cache.second == second) return cache.broken;
-  std::tm broken{};
-  if (!platform::LocalCalendarTime(second, broken) && !platform::UtcCalendarTime(second, broken)) {
-    return std::tm{};  // out of the representable range: all fields zero, nothing cached
-  }
-  cache = SecondCache{second, broken, true};
-  return broken;
+  out += (ioStatus & bit) ? logformat::kOutputOn : logformat::kOutputOff;
+  out += logformat::kColumnEnd;
 }
 
 }  // namespace
@@ -71,16 +54,21 @@ LocalTimestamp ReadLocalClock() {
 
 LocalTimestamp LocalTimeAt(std::chrono::system_clock::time_point moment) {
   using namespace std::chrono;
-  const auto wholeSeconds = floor<seconds>(moment);
-  const std::tm broken = BreakDownLocal(system_clock::to_time_t(wholeSeconds));
-  LocalTimestamp when;
-  when.year = broken.tm_year + 1900;
-  when.month = broken.tm_mon + 1;
-  when.day = broken.tm_mday;
-  when.hour = broken.tm_hour;
-  when.minute = broken.tm_min;
-  when.second = broken.tm_sec;
-  when.millisecond = static_cast<int>(duration_cast<milliseconds>(moment - wholeSeconds).count());
+  const auto wholeSecond = floor<seconds>(moment);
+  const int millisecond =
+      static_cast<int>(duration_cast<milliseconds>(moment - wholeSecond).count());
+  // The time of the last second asked for, so that a burst of records costs one calendar
+  // conversion per second rather than one per record.
+  thread_local std::optional<std::pair<system_clock::time_point, LocalTimestamp>> cache;
+  if (!cache || cache->first != wholeSecond) {
+    std::optional<shell::LocalTime> time = shell::LocalTime::At(wholeSecond);
+    if (!time) time = shell::LocalTime::UtcAt(wholeSecond);
+    // Out of every representable range: the fields of an empty calendar breakdown, not kept.
+    if (!time) return LocalTimestamp{1900, 1, 0, 0, 0, 0, millisecond, 0};
+    cache.emplace(wholeSecond, *time);
+  }
+  LocalTimestamp when = cache->second;
+  when.millisecond = millisecond;
   return when;
 }
 
@@ -96,21 +84,23 @@ std::string BuildLogRecord(const RecordColumns& columns, const LocalTimestamp& w
 
   if (columns.date) {
     AppendColumnOr(record, kMissingColumn, [&](std::string& out) {
-      AppendNumbers<3>(out, {when.day, when.month, when.year}, '-');
+      AppendNumbers<3>(out, {when.day, when.month, when.year}, logformat::kDateMark);
     });
   }
   if (columns.time) {
     AppendColumnOr(record, kMissingColumn, [&](std::string& out) {
-      AppendNumbers<4>(out, {when.hour, when.minute, when.second, when.millisecond}, ':');
+      AppendNumbers<4>(out, {when.hour, when.minute, when.second, when.millisecond},
+                       logformat::kTimeMark);
     });
   }
   if (columns.recordNumber) {
-    AppendColumnOr(record, kMissingColumn,
-                   [&](std::string& out) { AppendNumbers<1>(out, {recordNumber}, ';'); });
+    AppendColumnOr(record, kMissingColumn, [&](std::string& out) {
+      AppendNumbers<1>(out, {recordNumber}, logformat::kColumnEnd);
+    });
   }
   AppendColumnOr(record, kMissingColumn, [&](std::string& out) {
     out += kl::configuration::FormatValue(value, decimalPlaces, separator);
-    out += ';';
+    out += logformat::kColumnEnd;
   });
   if (columns.outputs) {
     AppendColumnOr(record, kMissingColumn,
@@ -118,7 +108,7 @@ std::string BuildLogRecord(const RecordColumns& columns, const LocalTimestamp& w
     AppendColumnOr(record, kMissingColumn,
                    [&](std::string& out) { AppendRelay(out, ioStatus, device::kIoRelay2); });
   }
-  record += kLineEnd;
+  record += logformat::kLineEnd;
   return record;
 }
 

@@ -7,18 +7,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <system_error>
 
 #include "configuration/core/ParameterParse.h"
 #include "configuration/core/ValueFormat.h"
-#include "platform/BrokenDownTime.h"
 #include "shell/core/DurableFile.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/IniText.h"
+#include "shell/core/LocalTime.h"
 
 namespace kl::profile {
 
@@ -355,19 +357,9 @@ std::string FirmwareText(std::int8_t versionHundredths) {
 }
 
 std::string NowIso8601() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  long offset = 0;
-  if (!platform::LocalCalendarTime(now, local) || !platform::LocalUtcOffset(now, offset)) return {};
-  // The offset is worked out here, not by strftime's %z: Windows' C library writes the zone's
-  // name there, not its offset.
-  const char sign = offset < 0 ? '-' : '+';
-  const long minutes = (offset < 0 ? -offset : offset) / 60;
-  char buffer[160];  // room for any int, so that nothing can be cut
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld",
-                local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                local.tm_sec, sign, minutes / 60, minutes % 60);
-  return buffer;
+  const std::optional<shell::LocalTime> now =
+      shell::LocalTime::At(std::chrono::system_clock::from_time_t(std::time(nullptr)));
+  return now ? shell::FormatIso8601(*now, shell::IsoPrecision::Seconds) : std::string();
 }
 
 }  // namespace kl::profile

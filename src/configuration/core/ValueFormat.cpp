@@ -114,8 +114,8 @@ void AppendFixed(std::string& out, const Decimal& number, unsigned decimalPlaces
 }  // namespace
 
 std::string FormatValue(double value, unsigned decimalPlaces, std::string_view separator) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (std::isnan(value)) return std::string(kNotANumberText);
+  if (std::isinf(value)) return std::string(value < 0 ? kMinusInfinityText : kInfinityText);
   separator = EffectiveSeparator(separator);
   decimalPlaces = std::min(decimalPlaces, kMaxDecimalPlaces);
 

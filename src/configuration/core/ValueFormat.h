@@ -14,6 +14,11 @@ namespace kl::configuration {
 // digits all lie within 50 places of the point, so more places would only add zeros.
 inline constexpr unsigned kMaxDecimalPlaces = 255;
 
+// The texts of the values that are no finite number (read back by the recorded-file reader).
+inline constexpr std::string_view kNotANumberText = "NAN";
+inline constexpr std::string_view kInfinityText = "INF";
+inline constexpr std::string_view kMinusInfinityText = "-INF";
+
 // Fixed notation with `decimalPlaces` decimals and at most 6 significant digits; scientific
 // form ("1.23457E6") above six integer digits; "INF", "-INF", "NAN"; zero without a sign.
 // Rounding looks at the first dropped digit of the exact decimal expansion (halves away

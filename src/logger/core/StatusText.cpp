@@ -3,6 +3,7 @@
 
 #include "acquisition/core/LogFailure.h"
 #include "acquisition/core/RateTable.h"
+#include "shell/core/LocalTime.h"
 
 namespace kl::logger {
 
@@ -35,7 +36,7 @@ std::string FormatStatusLine(const RecorderStatus& s) {
 }
 
 std::string FormatEventLine(const acquisition::LocalTimestamp& when, std::string_view text) {
-  std::string line = acquisition::FormatFailureTime(when) + " ";
+  std::string line = shell::FormatDateTime(when) + " ";
   line += text;
   line += '\n';
   return line;

@@ -7,10 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 #include "configuration/core/ValueFormat.h"
-#include "platform/BrokenDownTime.h"
 
 namespace kl::publish {
 namespace {
@@ -36,78 +34,7 @@ void AppendName(std::string& out, std::string_view name) {
   out += "\":";
 }
 
-void AppendPadded(std::string& out, int value, int width) {
-  char text[16];
-  const int written = std::snprintf(text, sizeof text, "%0*d", width, value);
-  if (written > 0) out.append(text, static_cast<std::size_t>(written));
-}
-
 }  // namespace
-
-WallTime WallTimeOf(std::chrono::system_clock::time_point when) {
-  using namespace std::chrono;
-  const auto sinceEpoch = when.time_since_epoch();
-  auto seconds = duration_cast<std::chrono::seconds>(sinceEpoch);
-  if (seconds > sinceEpoch) seconds -= std::chrono::seconds(1);  // floor for times before 1970
-  const auto millis = duration_cast<milliseconds>(sinceEpoch - seconds).count();
-  const std::time_t t = static_cast<std::time_t>(seconds.count());
-  std::tm local{};
-  WallTime wall;
-  long offset = 0;
-  if (!platform::LocalCalendarTime(t, local) || !platform::LocalUtcOffset(t, offset)) return wall;
-  wall.year = local.tm_year + 1900;
-  wall.month = local.tm_mon + 1;
-  wall.day = local.tm_mday;
-  wall.hour = local.tm_hour;
-  wall.minute = local.tm_min;
-  wall.second = local.tm_sec;
-  wall.millisecond = static_cast<int>(millis);
-  wall.utcOffsetMinutes = static_cast<int>(offset / 60);
-  return wall;
-}
-
-WallTime WallTimeOfLocal(int year, int month, int day, int hour, int minute, int second,
-                         int millisecond) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;  // let the zone's rule say whether summer time applied
-  WallTime wall{year, month, day, hour, minute, second, millisecond, 0};
-  const std::time_t t = std::mktime(&local);
-  long offset = 0;
-  if (t != static_cast<std::time_t>(-1) && platform::LocalUtcOffset(t, offset)) {
-    wall.utcOffsetMinutes = static_cast<int>(offset / 60);
-  }
-  return wall;
-}
-
-std::string FormatIsoTime(const WallTime& time) {
-  std::string out;
-  out.reserve(32);
-  AppendPadded(out, time.year, 4);
-  out += '-';
-  AppendPadded(out, time.month, 2);
-  out += '-';
-  AppendPadded(out, time.day, 2);
-  out += 'T';
-  AppendPadded(out, time.hour, 2);
-  out += ':';
-  AppendPadded(out, time.minute, 2);
-  out += ':';
-  AppendPadded(out, time.second, 2);
-  out += '.';
-  AppendPadded(out, time.millisecond, 3);
-  const int offset = time.utcOffsetMinutes;
-  out += offset < 0 ? '-' : '+';
-  AppendPadded(out, std::abs(offset) / 60, 2);
-  out += ':';
-  AppendPadded(out, std::abs(offset) % 60, 2);
-  return out;
-}
 
 void AppendJsonNumber(std::string& out, float value) {
   if (!std::isfinite(value)) {

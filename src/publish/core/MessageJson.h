@@ -18,24 +18,27 @@
 #include <string_view>
 
 #include "device/protocol/Reports.h"
+#include "shell/core/LocalTime.h"
 
 namespace kl::publish {
 
 // A local date and time with its offset from UTC, as taken for one record.
-struct WallTime {
-  int year = 1970, month = 1, day = 1;
-  int hour = 0, minute = 0, second = 0, millisecond = 0;
-  int utcOffsetMinutes = 0;
-};
-WallTime WallTimeOf(std::chrono::system_clock::time_point when);
+using WallTime = shell::LocalTime;
+// The local time of a moment; 1970-01-01T00:00:00.000+00:00 when the system cannot tell it.
+inline WallTime WallTimeOf(std::chrono::system_clock::time_point when) {
+  return shell::LocalTime::At(when).value_or(WallTime{});
+}
 // A local date and time read from the clock earlier (the time of a log record), with the
-// offset the local zone had then. In the hour a summer-time change repeats, the zone's rule
-// chooses which of the two offsets.
-WallTime WallTimeOfLocal(int year, int month, int day, int hour, int minute, int second,
-                         int millisecond);
+// offset the local zone had then (shell::LocalTime::OfLocalFields).
+inline WallTime WallTimeOfLocal(int year, int month, int day, int hour, int minute, int second,
+                                int millisecond) {
+  return shell::LocalTime::OfLocalFields(year, month, day, hour, minute, second, millisecond);
+}
 
 // "2026-03-05T09:05:07.042+01:00"
-std::string FormatIsoTime(const WallTime& time);
+inline std::string FormatIsoTime(const WallTime& time) {
+  return shell::FormatIso8601(time, shell::IsoPrecision::Milliseconds);
+}
 
 // Appends the number in its shortest round-trip form, or null.
 void AppendJsonNumber(std::string& out, float value);

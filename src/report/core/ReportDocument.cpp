@@ -7,16 +7,13 @@
 #include "acquisition/core/LogRecord.h"
 #include "configuration/core/ValueFormat.h"
 #include "shell/core/AppInfo.h"
+#include "shell/core/LocalTime.h"
 
 namespace kl::report {
 
 std::string FormatTime(TimeMs time) {
-  const acquisition::LocalTimestamp t = acquisition::LocalTimeAt(
-      std::chrono::system_clock::time_point(std::chrono::milliseconds(time)));
-  char text[96];
-  std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d.%03d", t.day, t.month, t.year,
-                t.hour, t.minute, t.second, t.millisecond);
-  return text;
+  return shell::FormatDottedDateTime(acquisition::LocalTimeAt(
+      std::chrono::system_clock::time_point(std::chrono::milliseconds(time))));
 }
 
 std::string FormatDuration(TimeMs duration, std::string_view separator) {

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading a small file whole, and replacing its whole content so that it is on disk when the call
-// returns and the file is never left half-written when a write fails. One implementation per
+// returns and the file is never left half-written when a write fails. The rules are
+// DurableFile.cpp's, for every platform; the system calls (DurableFileSystem.h) one file per
 // platform: DurableFilePosix.cpp (descriptors, fsync, rename) and DurableFileWindows.cpp
-// (CreateFileW, FlushFileBuffers, ReplaceFileW / MoveFileExW); file names are
+// (CreateFileW, FlushFileBuffers, ReplaceFileW / MoveFileExW), which also hold the platform's
+// link rule (WriteTarget) and write check (UserMayWrite); file names are
 // std::filesystem::path, which is UTF-16 on Windows.
 
 #include <filesystem>

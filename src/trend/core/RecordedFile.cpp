@@ -19,8 +19,13 @@
 #include <unistd.h>
 #endif
 
+#include "acquisition/core/LogFormat.h"
+#include "configuration/core/ValueFormat.h"
+
 namespace kl::trend {
 namespace {
+
+namespace logformat = acquisition::logformat;
 
 constexpr std::size_t kBlockBytes = 1 << 20;
 constexpr int kMaxFields = 8;
@@ -53,7 +58,7 @@ bool ParseGroup(std::string_view text, char mark, int (&out)[N]) {
 
 bool ParseDate(std::string_view text, RecordedLine& line) {
   int parts[3];
-  if (!ParseGroup(text, '-', parts)) return false;
+  if (!ParseGroup(text, logformat::kDateMark, parts)) return false;
   line.day = parts[0];
   line.month = parts[1];
   line.year = parts[2];
@@ -63,7 +68,7 @@ bool ParseDate(std::string_view text, RecordedLine& line) {
 
 bool ParseTime(std::string_view text, RecordedLine& line) {
   int parts[4];
-  if (!ParseGroup(text, ':', parts)) return false;
+  if (!ParseGroup(text, logformat::kTimeMark, parts)) return false;
   line.hour = parts[0];
   line.minute = parts[1];
   line.second = parts[2];
@@ -74,9 +79,14 @@ bool ParseTime(std::string_view text, RecordedLine& line) {
 // The value as value formatting writes it: fixed or "1.23457E6" with "." or ",", or
 // NAN, INF, -INF.
 bool ParseValue(std::string_view text, float& out, RecordedLine& line) {
-  if (text == "NAN") return out = std::numeric_limits<float>::quiet_NaN(), true;
-  if (text == "INF") return out = std::numeric_limits<float>::infinity(), true;
-  if (text == "-INF") return out = -std::numeric_limits<float>::infinity(), true;
+  using configuration::kInfinityText;
+  if (text == configuration::kNotANumberText) {
+    return out = std::numeric_limits<float>::quiet_NaN(), true;
+  }
+  if (text == kInfinityText) return out = std::numeric_limits<float>::infinity(), true;
+  if (text == configuration::kMinusInfinityText) {
+    return out = -std::numeric_limits<float>::infinity(), true;
+  }
   char buffer[kMaxLineLength];
   if (text.empty() || text.size() > sizeof buffer) return false;
   int separators = 0;
@@ -102,15 +112,18 @@ bool ParseValue(std::string_view text, float& out, RecordedLine& line) {
 }
 
 bool ParseRelay(std::string_view text, std::uint8_t bit, std::uint8_t& outputs) {
-  if (text == "HI") outputs |= bit;
-  return text == "HI" || text == "LO" || text == "---";
+  if (text == logformat::kOutputOn) outputs |= bit;
+  return text == logformat::kOutputOn || text == logformat::kOutputOff ||
+         text == logformat::kNoValue;
 }
 
-// Digits and "-" only, starting with a digit: a negative value starts with "-".
+// Digits and the date's marks only, starting with a digit: a negative value starts with "-".
 bool IsDate(std::string_view text) {
+  constexpr char kDateCharacters[] = {
+      '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', logformat::kDateMark, '\0'};
   return !text.empty() && text.front() >= '0' && text.front() <= '9' &&
-         text.find('-') != std::string_view::npos &&
-         text.find_first_not_of("0123456789-") == std::string_view::npos;
+         text.find(logformat::kDateMark) != std::string_view::npos &&
+         text.find_first_not_of(kDateCharacters) == std::string_view::npos;
 }
 
 }  // namespace
@@ -118,11 +131,11 @@ bool IsDate(std::string_view text) {
 bool ParseRecordedLine(std::string_view text, RecordedLine& line) {
   line = RecordedLine{};
   // Every column ends in ";", so the text must, and the pieces before each ";" are columns.
-  if (text.empty() || text.back() != ';') return false;
+  if (text.empty() || text.back() != logformat::kColumnEnd) return false;
   std::string_view fields[kMaxFields];
   int count = 0;
   while (!text.empty()) {
-    const std::size_t end = text.find(';');
+    const std::size_t end = text.find(logformat::kColumnEnd);
     if (count == kMaxFields) return false;
     fields[count++] = text.substr(0, end);
     text.remove_prefix(end + 1);
@@ -132,7 +145,7 @@ bool ParseRecordedLine(std::string_view text, RecordedLine& line) {
     if (!ParseDate(fields[at++], line)) return false;
     line.hasDate = true;
   }
-  if (at < count && fields[at].find(':') != std::string_view::npos) {
+  if (at < count && fields[at].find(logformat::kTimeMark) != std::string_view::npos) {
     if (!ParseTime(fields[at++], line)) return false;
     line.hasTime = true;
   }
@@ -144,7 +157,7 @@ bool ParseRecordedLine(std::string_view text, RecordedLine& line) {
   if (line.hasNumber) {
     const std::string_view number = fields[at++];
     int value = 0;
-    if (number == "---") {
+    if (number == logformat::kNoValue) {
       line.number = -1;
     } else if (number.size() > 1 && number[0] == '-' && ParseUnsigned(number.substr(1), value)) {
       line.number = -static_cast<std::int64_t>(value);
@@ -195,7 +208,7 @@ class RecordSink {
 
   void line(std::string_view text, bool tooLong) {
     ++result_.lines;
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (!text.empty() && text.back() == logformat::kLineEnd.front()) text.remove_suffix(1);
     RecordedLine line;
     if (tooLong || !ParseRecordedLine(text, line)) {
       ++result_.damaged;
@@ -270,7 +283,8 @@ ReadResult ReadBlocks(const std::function<std::size_t(char*, std::size_t, bool&)
     const char* p = block.data();
     const char* const end = p + got;
     while (p < end) {
-      const char* newline = static_cast<const char*>(std::memchr(p, '\n', end - p));
+      const char* newline =
+          static_cast<const char*>(std::memchr(p, logformat::kLineEnd.back(), end - p));
       const char* lineEnd = newline != nullptr ? newline : end;
       if (!skipping) {
         if (carry.size() + (lineEnd - p) > kMaxLineLength + 1) {  // + 1 for a CR
