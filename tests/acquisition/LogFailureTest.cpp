@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "shell/core/LocalTime.h"
+
 namespace kl::acquisition {
 namespace {
 
@@ -17,14 +19,14 @@ TEST(LogFailure, KeepsTheFirstFailedRecordsTimeAndTheLatestReasonUntilCleared) {
   failure.recordFailed(kFirst, {LogFault::CannotOpen, ENOENT});
   failure.recordFailed(kLater, {LogFault::CannotWrite, ENOSPC});
   EXPECT_TRUE(failure.failing());
-  EXPECT_EQ(FormatFailureTime(failure.since()), "2026-03-05 09:05:07");
+  EXPECT_EQ(shell::FormatDateTime(failure.since()), "2026-03-05 09:05:07");
   EXPECT_EQ(failure.error().fault, LogFault::CannotWrite);
   EXPECT_EQ(failure.error().code, ENOSPC);
 
   failure.clear();  // a record was written
   EXPECT_FALSE(failure.failing());
   failure.recordFailed(kLater, {LogFault::NotRegularFile, 0});
-  EXPECT_EQ(FormatFailureTime(failure.since()), "2026-03-05 09:05:08");
+  EXPECT_EQ(shell::FormatDateTime(failure.since()), "2026-03-05 09:05:08");
 }
 
 TEST(LogFailure, SystemTextOnlyWhenTheSystemGaveAReason) {
@@ -33,8 +35,8 @@ TEST(LogFailure, SystemTextOnlyWhenTheSystemGaveAReason) {
 }
 
 TEST(LogFailure, TimeIsWrittenWithLeadingZeros) {
-  EXPECT_EQ(FormatFailureTime({2026, 12, 31, 23, 59, 59, 999}), "2026-12-31 23:59:59");
-  EXPECT_EQ(FormatFailureTime({2026, 1, 2, 0, 0, 0, 0}), "2026-01-02 00:00:00");
+  EXPECT_EQ(shell::FormatDateTime({2026, 12, 31, 23, 59, 59, 999}), "2026-12-31 23:59:59");
+  EXPECT_EQ(shell::FormatDateTime({2026, 1, 2, 0, 0, 0, 0}), "2026-01-02 00:00:00");
 }
 
 }  // namespace

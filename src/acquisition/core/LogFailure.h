@@ -45,11 +45,6 @@ class LogFailure {
   LogError error_;
 };
 
-// "2026-03-05 09:05:07": a time a user can compare with the clock. Kept for the window's callers.
-inline std::string FormatFailureTime(const LocalTimestamp& when) {
-  return shell::FormatDateTime(when);
-}
-
 // What a fault is called, in one table for both programs: the window's line (a language key)
 // and the recorder's English event, "cannot write data.csv: not a regular file: <system text>".
 shell::TextKey FaultHint(LogFault fault);

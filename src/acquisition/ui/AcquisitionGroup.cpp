@@ -14,6 +14,7 @@
 #include "session/core/Session.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/LanguageTexts.h"
+#include "shell/core/LocalTime.h"
 #include "shell/core/SettingsKeys.h"
 #include "widgets/ui/Colours.h"
 #include "widgets/ui/ControlFactory.h"
@@ -123,7 +124,7 @@ void AcquisitionGroup::showLogFailure() {
   QString why;
   if (failure.failing()) {
     why = context_.translate(kHintLogFailedSince) + QLatin1Char(' ') +
-          QString::fromStdString(FormatFailureTime(failure.since())) + QLatin1Char('\n') +
+          QString::fromStdString(shell::FormatDateTime(failure.since())) + QLatin1Char('\n') +
           context_.translate(FaultHint(failure.error().fault));
     const std::string system = failure.error().systemText();
     if (!system.empty()) why += QStringLiteral(": ") + QString::fromLocal8Bit(system.c_str());
