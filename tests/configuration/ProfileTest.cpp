@@ -168,6 +168,27 @@ TEST(ProfileRanges, ValuesTheIndicatorDoesNotTakeAreMarkedAndNotWritable) {
   EXPECT_TRUE(edges.writable());
 }
 
+// The settings tab's drop-downs are made from the same rows the profile checks against.
+TEST(ProfileRanges, TheDropDownsListWhatTheIndicatorTakes) {
+  struct Case {
+    Parameter parameter;
+    std::size_t count;
+    std::string first, last;
+  };
+  const Case cases[] = {
+      {Parameter::Baud, 5, "9600", "115200"},  {Parameter::Filter, 100, "0", "99"},
+      {Parameter::DecimalPlaces, 5, "0", "4"}, {Parameter::Address, 99, "1", "99"},
+      {Parameter::Led, 10, "0", "9"},          {Parameter::PkMode, 2, "0", "1"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> texts = OptionTexts(c.parameter);
+    ASSERT_EQ(texts.size(), c.count) << InfoOf(c.parameter).key;
+    EXPECT_EQ(texts.front(), c.first);
+    EXPECT_EQ(texts.back(), c.last);
+  }
+  EXPECT_TRUE(OptionTexts(Parameter::P1).empty());
+}
+
 TEST(ProfileFile, WritesAndReadsBackAndRefusesWhatIsNoProfile) {
   const auto dir = std::filesystem::temp_directory_path() /
                    ("kl_profile_" + std::to_string(std::random_device()()));

@@ -15,6 +15,7 @@
 #include <optional>
 #include <system_error>
 
+#include "configuration/core/DecimalPlaces.h"
 #include "configuration/core/ParameterParse.h"
 #include "configuration/core/ValueFormat.h"
 #include "shell/core/DurableFile.h"
@@ -30,10 +31,11 @@ constexpr double kFloatMin = configuration::kParameterMin;
 constexpr double kFloatMax = configuration::kParameterMax;
 
 // Top lines of a written profile: what the less obvious values mean.
-constexpr std::string_view kHeader =
-    "; KL709R configuration profile (KL709R-PC). Numbers use a decimal point.\r\n"
-    "; INPUT: 0 = 0-10 V, 1 = 0-20 mA. BAUD: 9600, 19200, 38400, 57600 or 115200. "
-    "BEEP: 0 off, 1 on.\r\n";
+std::string Header() {
+  return "; KL709R configuration profile (KL709R-PC). Numbers use a decimal point.\r\n"
+         "; INPUT: 0 = 0-10 V, 1 = 0-20 mA. BAUD: " +
+         BaudRateList() + ". BEEP: 0 off, 1 on.\r\n";
+}
 
 std::optional<double> ParseWhole(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
@@ -61,12 +63,7 @@ FloatRead ParseFloat(std::string_view text, float& value) {
 // "is not a rate the indicator takes (9600, 19200, 38400, 57600 or 115200)".
 std::string OutOfRangeText(const ParameterInfo& info) {
   if (info.parameter == Parameter::Baud) {
-    std::string list;
-    for (std::size_t i = 0; i < kBaudRates.size(); ++i) {
-      if (i > 0) list += i + 1 == kBaudRates.size() ? " or " : ", ";
-      list += std::to_string(kBaudRates[i]);
-    }
-    return "is not a rate the indicator takes (" + list + ")";
+    return "is not a rate the indicator takes (" + BaudRateList() + ")";
   }
   return "is outside the indicator's range " + ValueText(info.parameter, info.min) + " ... " +
          ValueText(info.parameter, info.max);
@@ -124,7 +121,8 @@ const std::array<ParameterInfo, kParameterCount> kParameters{{
     {Parameter::PLo, "PLO", Group::Measurement, true, kFloatMin, kFloatMax},
     {Parameter::PHi, "PHI", Group::Measurement, true, kFloatMin, kFloatMax},
     {Parameter::Filter, "FILT", Group::Measurement, false, 0, 99},
-    {Parameter::DecimalPlaces, "DP", Group::Measurement, false, 0, 4},
+    {Parameter::DecimalPlaces, "DP", Group::Measurement, false, 0,
+     configuration::DecimalPlaces::kLargestEntry},
     {Parameter::Baud, "BAUD", Group::Rs485, false, 0, kBaudRates.size() - 1},
     {Parameter::Address, "ADDR", Group::Rs485, false, 1, 99},
     {Parameter::Beep, "BEEP", Group::Other, false, 0, 1},
@@ -133,6 +131,29 @@ const std::array<ParameterInfo, kParameterCount> kParameters{{
 
 const ParameterInfo& InfoOf(Parameter parameter) {
   return kParameters[static_cast<std::size_t>(parameter)];
+}
+
+std::vector<std::string> OptionTexts(Parameter parameter) {
+  std::vector<std::string> texts;
+  if (parameter == Parameter::Baud) {
+    for (int rate : kBaudRates) texts.push_back(std::to_string(rate));
+    return texts;
+  }
+  const ParameterInfo& info = InfoOf(parameter);
+  if (info.isFloat) return texts;
+  for (auto n = static_cast<long long>(info.min); n <= static_cast<long long>(info.max); ++n) {
+    texts.push_back(std::to_string(n));
+  }
+  return texts;
+}
+
+std::string BaudRateList() {
+  std::string list;
+  for (std::size_t i = 0; i < kBaudRates.size(); ++i) {
+    if (i > 0) list += i + 1 == kBaudRates.size() ? " or " : ", ";
+    list += std::to_string(kBaudRates[i]);
+  }
+  return list;
 }
 
 Values ValuesOf(const device::DeviceConfig& c) {
@@ -314,7 +335,7 @@ ProfileReading ReadProfileFile(const std::filesystem::path& file) {
 
 std::string ProfileText(const Values& values, std::string_view firmware, std::string_view saved,
                         std::string_view comment) {
-  std::string text(kHeader);
+  std::string text = Header();
   text = shell::IniWithKey(text, kProfileSection, "Firmware", Storable(firmware));
   text = shell::IniWithKey(text, kProfileSection, "Saved", Storable(saved));
   text = shell::IniWithKey(text, kProfileSection, "Comment", Storable(comment));

@@ -78,6 +78,13 @@ const ParameterInfo& InfoOf(Parameter parameter);
 // The RS485 rates by list index, as the settings tab lists them.
 inline constexpr std::array<int, 5> kBaudRates{9600, 19200, 38400, 57600, 115200};
 
+// The entries of a listed parameter's drop-down, by list index, from its row above: the rates
+// for BAUD, the whole numbers min ... max otherwise (FILT 0 ... 99, ADDR 1 ... 99, ...). Empty
+// for a float.
+std::vector<std::string> OptionTexts(Parameter parameter);
+// "9600, 19200, 38400, 57600 or 115200".
+std::string BaudRateList();
+
 // The fifteen values, indexed by Parameter. Floats are held exactly (a float converts to
 // double without loss), the others as whole numbers; BAUD as the rate's list index.
 using Values = std::array<double, kParameterCount>;

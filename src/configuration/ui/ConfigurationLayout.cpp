@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "configuration/core/Profile.h"
 #include "configuration/ui/ConfigurationPage.h"
 #include "widgets/ui/ControlFactory.h"
 #include "widgets/ui/Pictures.h"
@@ -32,10 +33,13 @@ QPushButton* MakeSaveButton(QWidget* parent, const char* name, QRect place) {
   return button;
 }
 
-QStringList Numbers(int first, int last) {
-  QStringList numbers;
-  for (int n = first; n <= last; ++n) numbers << QString::number(n);
-  return numbers;
+// The entries of a parameter's drop-down, from the parameter table.
+QStringList Options(profile::Parameter parameter) {
+  QStringList texts;
+  for (const std::string& text : profile::OptionTexts(parameter)) {
+    texts << QString::fromStdString(text);
+  }
+  return texts;
 }
 
 }  // namespace
@@ -88,14 +92,14 @@ void ConfigurationPage::buildMeasurementGroup() {
   Label_To2 = MakeLabel(g7, "Label_To2", {160, 112, 12, 13}, "do");
   Edit_PHI = MakeEdit(g7, "Edit_PHI", {184, 108, 97, 21}, "0");
 
-  // The filter levels 0..99.
   Label_FilterSize = MakeGroup(g4, "Label_FilterSize", {456, 33, 97, 64}, "Poziom filtracji");
   Label10 = MakeParameterLabel(Label_FilterSize, "Label10", {13, 18, 44, 13}, "10. FILT");
-  ComboBoxFilter = MakeCombo(Label_FilterSize, "ComboBoxFilter", {10, 36, 63, 21}, Numbers(0, 99));
+  ComboBoxFilter = MakeCombo(Label_FilterSize, "ComboBoxFilter", {10, 36, 63, 21},
+                             Options(profile::Parameter::Filter));
   Label_Decp = MakeGroup(g4, "Label_Decp", {456, 97, 97, 72}, "Precyzja pomiaru");
   Label11 = MakeParameterLabel(Label_Decp, "Label11", {14, 19, 35, 13}, "11. DP");
-  ComboBox_Decp =
-      MakeCombo(Label_Decp, "ComboBox_Decp", {10, 36, 63, 21}, {"0", "1", "2", "3", "4"});
+  ComboBox_Decp = MakeCombo(Label_Decp, "ComboBox_Decp", {10, 36, 63, 21},
+                            Options(profile::Parameter::DecimalPlaces));
   Btn_SaveMeasure = MakeSaveButton(g4, "Btn_SaveMeasure", {13, 144, 92, 25});
 }
 
@@ -103,12 +107,12 @@ void ConfigurationPage::buildRs485Group() {
   QWidget* g5 = GroupBox5 = MakeGroup(this, "GroupBox5", {0, 424, 257, 137});
   Label_RS485_settings =
       MakeHeader(g5, "Label_RS485_settings", {2, 7, 252, 20}, "Konfiguracja RS485", 13, false);
-  ComboBoxBaudrate = MakeCombo(g5, "ComboBoxBaudrate", {14, 36, 89, 21},
-                               {"9600", "19200", "38400", "57600", "115200"});
+  ComboBoxBaudrate =
+      MakeCombo(g5, "ComboBoxBaudrate", {14, 36, 89, 21}, Options(profile::Parameter::Baud));
   Label12 = MakeParameterLabel(g5, "Label12", {109, 40, 42, 13}, "12. RS1");
   Label_Baudrate = MakeLabel(g5, "Label_Baudrate", {155, 40, 91, 13}, "Predkosc transmisji");
-  // The Modbus addresses 1..99.
-  ComboBoxModbusAddress = MakeCombo(g5, "ComboBoxModbusAddress", {14, 68, 89, 21}, Numbers(1, 99));
+  ComboBoxModbusAddress = MakeCombo(g5, "ComboBoxModbusAddress", {14, 68, 89, 21},
+                                    Options(profile::Parameter::Address));
   Label14 = MakeParameterLabel(g5, "Label14", {109, 72, 42, 13}, "13. RS2");
   Label_Modbus = MakeLabel(g5, "Label_Modbus", {155, 72, 68, 13}, "Adres modbus");
   Btn_SaveRS485 = MakeSaveButton(g5, "Btn_SaveRS485", {13, 105, 92, 25});
@@ -122,7 +126,8 @@ void ConfigurationPage::buildOtherGroup() {
   CheckBox_Beep = MakeCheck(g6, "CheckBox_Beep", {11, 56, 110, 17}, "Sygnal dzwiekowy");
   Label23 = MakeParameterLabel(g6, "Label23", {149, 38, 40, 13}, "15. LED");
   Label_LEDBrig = MakeLabel(g6, "Label_LEDBrig", {198, 38, 74, 13}, "Poziom jasnosci");
-  ComboBoxDisplay = MakeCombo(g6, "ComboBoxDisplay", {150, 53, 89, 21}, Numbers(0, 9));
+  ComboBoxDisplay =
+      MakeCombo(g6, "ComboBoxDisplay", {150, 53, 89, 21}, Options(profile::Parameter::Led));
   Btn_SaveOthers = MakeSaveButton(g6, "Btn_SaveOthers", {13, 105, 92, 25});
   Button_FactorSettings =
       MakeButton(g6, "Button_FactorSettings", {136, 104, 153, 26}, "   Ustawienia fabryczne");

@@ -13,6 +13,7 @@
 
 #include "configuration/core/ListIndex.h"
 #include "configuration/core/ParameterParse.h"
+#include "configuration/core/Profile.h"
 #include "configuration/ui/ProfileDialog.h"
 #include "device/protocol/Commands.h"
 #include "session/core/Session.h"
@@ -29,7 +30,8 @@ using namespace kl::device;
 namespace {
 
 // The Modbus address list starts at 1; every other list of the page starts at 0.
-constexpr int kFirstModbusAddress = 1;
+// The address list's first entry (its index 0).
+const int kFirstModbusAddress = static_cast<int>(profile::InfoOf(profile::Parameter::Address).min);
 
 // Selects the entry of value in a list of consecutive values from firstValue; a value the
 // list does not hold leaves it as it was.
