@@ -14,6 +14,7 @@
 
 #include "configuration/ui/ConfigurationPage.h"
 #include "configuration/ui/ProfileDialog.h"
+#include "session/core/FollowSteps.h"
 #include "session/core/Session.h"
 #include "shell/core/LanguageTexts.h"
 #include "widgets/ui/ControlFactory.h"
@@ -139,17 +140,10 @@ void ConfigurationPage::startProfileWrite() {
 }
 
 void ConfigurationPage::sendProfileFrames() {
-  for (const auto& frame : profileWriter_->takeFrames()) {
-    session_.sendCommand(frame.data(), frame.size());
-  }
-  if (const auto deadline = profileWriter_->deadline()) {
-    const auto wait =
-        std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
-    profileTimer_->start(std::max<std::chrono::milliseconds>(wait, std::chrono::milliseconds(0)));
-  } else {
-    profileTimer_->stop();
-  }
-  if (profileWriter_->finished()) finishProfileWrite();
+  const bool finished = session::FollowSteps(
+      *profileWriter_, *profileTimer_,
+      [this](const auto& frame) { session_.sendCommand(frame.data(), frame.size()); });
+  if (finished) finishProfileWrite();
 }
 
 void ConfigurationPage::profileReportReceived(std::span<const std::uint8_t> report) {

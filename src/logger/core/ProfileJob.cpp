@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "session/core/FollowSteps.h"
+
 namespace kl::logger {
 
 namespace {
@@ -96,8 +98,8 @@ void ProfileJob::gone() {
 
 void ProfileJob::follow() {
   if (done()) return;
-  const bool finished = FollowCommand(command_, deadlineTimer_,
-                                      [this](const auto& frame) { port_.sendCommand(frame); });
+  const bool finished = session::FollowSteps(
+      command_, deadlineTimer_, [this](const auto& frame) { port_.sendCommand(frame); });
   if (!finished) return;
   const profile::ProfileWriter* writer = command_.writer();
   if (command_.exitCode() == 0) {

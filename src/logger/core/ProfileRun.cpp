@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "logger/core/ProfileSteps.h"
+#include "session/core/FollowSteps.h"
 #include "shell/core/CommandLine.h"
 
 namespace kl::logger {
@@ -119,7 +120,7 @@ void ProfileRun::deadlineReached() {
 
 void ProfileRun::follow() {
   if (done_) return;
-  const bool finished = FollowCommand(command_, deadlineTimer_, [this](const auto& frame) {
+  const bool finished = session::FollowSteps(command_, deadlineTimer_, [this](const auto& frame) {
     link_->sendCommand(frame.data(), frame.size());
   });
   if (finished) end();

@@ -1,25 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/core/ProfileSteps.h"
 
-#include <algorithm>
-
 #include "shell/core/CommandLine.h"
 
 namespace kl::logger {
-
-bool FollowCommand(profile::ProfileCommand& command, QTimer& deadline,
-                   const std::function<void(const std::vector<std::uint8_t>&)>& send) {
-  for (const std::vector<std::uint8_t>& frame : command.takeFrames()) send(frame);
-  if (command.finished()) return true;
-  if (const auto next = command.deadline()) {
-    const auto wait =
-        std::chrono::ceil<std::chrono::milliseconds>(*next - profile::ProfileCommand::Clock::now());
-    deadline.start(std::max(wait, std::chrono::milliseconds(0)));
-  } else {
-    deadline.stop();
-  }
-  return false;
-}
 
 std::string DurationText(std::chrono::milliseconds time) {
   if (time.count() % 1000 == 0) return std::to_string(time.count() / 1000) + " s";

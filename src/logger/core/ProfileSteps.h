@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every profile operation of the recorder shares, on one indicator (ProfileRun) or on
-// several beside each other (ProfileJob, AllIndicatorsRun, Provisioner, IndicatorList): how a
-// step of the command is followed, and how lines name an indicator. Qt Core only.
+// several beside each other (ProfileJob, AllIndicatorsRun, Provisioner, IndicatorList): how
+// lines name an indicator. A step of the command is followed by session::FollowSteps, as the
+// window follows its profile writer. Qt Core only.
 
 #include <QTimer>
 
@@ -17,11 +18,6 @@
 #include "device/hid/HidLayer.h"
 
 namespace kl::logger {
-
-// After every step of the command: sends the frames it made, then sets `deadline` to its next
-// deadline (stopped when it has none). Returns whether the command has finished.
-bool FollowCommand(profile::ProfileCommand& command, QTimer& deadline,
-                   const std::function<void(const std::vector<std::uint8_t>&)>& send);
 
 // The advice when an indicator is listed but cannot be opened.
 inline constexpr std::string_view kCannotOpenAdvice =
