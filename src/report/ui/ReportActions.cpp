@@ -21,8 +21,8 @@ ReportActions::ReportActions(ReportEnvironment environment, ReportChartMaker cha
                              QWidget* parent)
     : QObject(parent),
       environment_(std::move(environment)),
-      chartMaker_(std::move(chartMaker)),
-      parent_(parent) {}
+      parent_(parent),
+      chartMaker_(std::move(chartMaker)) {}
 
 void ReportActions::setEnvironment(ReportEnvironment environment) {
   environment_ = std::move(environment);
