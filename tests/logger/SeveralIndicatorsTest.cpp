@@ -311,7 +311,14 @@ TEST_F(SeveralIndicatorsTest, ProvisioningStartAndStop) {
     ASSERT_TRUE(provisioner.prepare());
     provisioner.start(std::move(controller));
     ASSERT_TRUE(WaitUntil([&] { return !silent.device->writtenReports().empty(); }));
-    EXPECT_EQ(WaitUntil([&] { return provisioner.verified() == 1; }, 500), again);
+    if (again) {
+      EXPECT_TRUE(WaitUntil([&] { return provisioner.verified() == 1; }));
+    } else {
+      // Decided in the same device change that began writing to SILENT7.
+      EXPECT_NE(provisioner.statusLine().find("DEMO1 left alone"), std::string::npos)
+          << provisioner.statusLine();
+      EXPECT_TRUE(listed->writtenReports().empty());
+    }
     bool finished = false;
     QObject::connect(&provisioner, &Provisioner::finished, [&] { finished = true; });
     provisioner.stop("SIGTERM");

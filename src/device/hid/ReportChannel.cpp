@@ -6,15 +6,7 @@
 #include <QObject>
 #include <utility>
 
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#define KL_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#include <sanitizer/tsan_interface.h>
-#define KL_TSAN 1
-#endif
-#endif
+#include "platform/ThreadSanitizer.h"
 
 namespace kl::hid {
 
@@ -25,16 +17,12 @@ thread_local DeliveredReportInfo tCurrentReport;
 // The wake-up event is made on the reader thread and read on the owner thread; Qt's posted-
 // event queue orders the two with its own lock, which ThreadSanitizer cannot see in a Qt not
 // built for it. These tell it of that order (and are nothing in other builds).
-void PublishWake([[maybe_unused]] const QObject* receiver) {
-#ifdef KL_TSAN
-  __tsan_release(const_cast<QObject*>(receiver));
-#endif
+void PublishWake(const QObject* receiver) {
+  platform::TsanRelease(receiver);
 }
 
-void ReceiveWake([[maybe_unused]] const QObject* receiver) {
-#ifdef KL_TSAN
-  __tsan_acquire(const_cast<QObject*>(receiver));
-#endif
+void ReceiveWake(const QObject* receiver) {
+  platform::TsanAcquire(receiver);
 }
 
 // Makes the report being handled visible to CurrentReportInfo(), also across nesting.
@@ -75,8 +63,8 @@ class ReportWakeReceiver : public QObject {
   int busy = 0;
 
   bool event(QEvent* e) override {
+    ReceiveWake(this);  // before the event is read: it may be a wake-up
     if (e->type() != WakeType()) return QObject::event(e);
-    ReceiveWake(this);
     ++busy;
     struct Done {
       ReportWakeReceiver* r;

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/core/MqttOutput.h"
 
-#include <QMetaObject>
 #include <QPointer>
 
 #include <chrono>
 
 #include "logger/core/StatusText.h"
+#include "platform/QueuedCall.h"
 
 namespace kl::logger {
 
@@ -107,12 +107,9 @@ void MqttOutput::startPublisher(const std::string& deviceId) {
   // The publisher's thread hands its lines to this object's thread.
   QPointer<MqttOutput> self(this);
   config.report = [self](bool problem, const std::string& line) {
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, problem, line] {
-          if (self) self->tell(problem, line);
-        },
-        Qt::QueuedConnection);
+    platform::PostCall(self.data(), [self, problem, line] {
+      if (self) self->tell(problem, line);
+    });
   };
   publisher_ = std::make_unique<publish::Publisher>(std::move(config));
 }

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 
+#include "platform/QueuedCall.h"
 #include "report/ui/ReportJob.h"
 #include "report/ui/ReportPage.h"
 #include "shell/core/DurableFile.h"
@@ -144,8 +145,7 @@ void ReportActions::launch(std::function<QString()> work) {
   worker_ = std::thread([this, gate = workerGate_, work = std::move(work)] {
     if (gate) gate();
     const QString result = work();
-    QMetaObject::invokeMethod(
-        this, [this, result] { finish(result); }, Qt::QueuedConnection);
+    platform::PostCall(this, [this, result] { finish(result); });
   });
 }
 

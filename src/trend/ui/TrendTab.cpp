@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "Version.h"
+#include "platform/QueuedCall.h"
 #include "report/core/ReportTexts.h"
 #include "trend/core/TrendTexts.h"
 #include "trend/ui/ReportChart.h"
@@ -116,9 +117,8 @@ struct TrendTab::Reader {
   void post(const std::shared_ptr<Reader>& self, Task task) {
     const std::lock_guard<std::mutex> lock(mutex);
     if (tab == nullptr) return;
-    QMetaObject::invokeMethod(
-        tab, [receiver = tab, self, call = std::move(task)] { call(*receiver, self); },
-        Qt::QueuedConnection);
+    platform::PostCall(tab,
+                       [receiver = tab, self, call = std::move(task)] { call(*receiver, self); });
   }
 };
 
