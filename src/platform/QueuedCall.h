@@ -25,6 +25,8 @@ template <typename Call>
 class HandedOverCall {
  public:
   explicit HandedOverCall(Call call) : call_(std::move(call)) { TsanRelease(this); }
+  // As noexcept as the call's own move: a call holding a std::function may throw on a move.
+  // NOLINTNEXTLINE(performance-noexcept-move-constructor)
   HandedOverCall(HandedOverCall&& other) noexcept(std::is_nothrow_move_constructible_v<Call>)
       : call_(std::move(other.call_)) {
     TsanRelease(this);

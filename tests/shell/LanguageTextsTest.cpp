@@ -16,7 +16,6 @@
 #include "shell/core/LanguageTexts.h"
 #include "shell/core/TextEncoding.h"
 #include "status/core/PageTexts.h"
-#include "report/core/ReportTexts.h"
 #include "trend/core/TrendTexts.h"
 
 namespace kl::shell {

@@ -89,8 +89,7 @@ bool AcquisitionGroup::recordLatest() {
                          recordColumns()});
   Recording.setValueFormat(session_.decimalPlaces(), session_.decimalSeparator());
   followRecordingSwitch();
-  const RecordingController::Outcome outcome =
-      Recording.onMeasurement(session_.measurement());
+  const RecordingController::Outcome outcome = Recording.onMeasurement(session_.measurement());
   // The lamp says records are written; one that was not puts it out (at the fast rates it
   // would otherwise stay lit) and shows on the file name instead.
   if (outcome.recorded) LED_data_save->setActive(outcome.written);
