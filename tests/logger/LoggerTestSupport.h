@@ -4,25 +4,20 @@
 // tests.
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "WaitUntil.h"
 #include "device/protocol/Reports.h"
 
 namespace kl::logger::test {
 
+// The recorder's tests allow its start and its device scans a longer deadline.
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
+  return kl::testing::WaitUntil(done, timeoutMs);
 }
 
 inline std::string ReadAll(const QString& path) {

@@ -4,7 +4,6 @@
 // with the program's built-in (Polish) texts, and a parent widget standing in for the window.
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -13,21 +12,12 @@
 #include <memory>
 #include <vector>
 
+#include "WaitUntil.h"
 #include "device/virtual/VirtualHid.h"
 #include "session/core/Session.h"
 #include "widgets/ui/PageContext.h"
 
 namespace kl::testing {
-
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 class PageTest : public ::testing::Test {
  protected:

@@ -9,7 +9,6 @@
 // case: the event loop's wake-up, which the tool sees, usually orders it too.)
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QObject>
 
 #include <gtest/gtest.h>
@@ -21,19 +20,15 @@
 #include <thread>
 #include <vector>
 
+#include "WaitUntil.h"
 #include "platform/QueuedCall.h"
 
 namespace kl::platform {
 namespace {
 
-bool RunUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
+// The event loop runs until `done` holds (false after the deadline).
+bool RunUntil(const std::function<bool()>& done) {
+  return kl::testing::WaitUntil(done, 5000);
 }
 
 constexpr int kCalls = 50;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <chrono>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "WaitUntil.h"
 #include "device/protocol/Reports.h"
 #include "device/virtual/VirtualHid.h"
 #include "session/core/Session.h"
@@ -20,15 +20,7 @@
 namespace kl::session {
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+using kl::testing::WaitUntil;
 
 class SessionTest : public ::testing::Test {
  protected:

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "WaitUntil.h"
 #include "device/virtual/VirtualHid.h"
 #include "shell/ui/TForm1.h"
 #include "widgets/ui/Widgets.h"
@@ -34,16 +35,6 @@ struct ShownMessage {
   QString title;
   QString text;
 };
-
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 // Lets queued events run for a while.
 inline void Pump(int ms = 50) {

@@ -140,6 +140,9 @@ class ConfigurationPage : public QWidget {
 
   // Profiles (ConfigurationProfiles.cpp)
   QString chooseProfileFile(bool forSaving);
+  // The configuration the indicator reported last; null, after a warning titled `title`, when
+  // none has come yet.
+  const device::DeviceConfig* configurationOrWarn(const QString& title);
   void saveProfile();
   void loadProfile();
   void startProfileWrite();

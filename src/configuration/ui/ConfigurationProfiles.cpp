@@ -63,17 +63,20 @@ QString ConfigurationPage::chooseProfileFile(bool forSaving) {
              : QFileDialog::getOpenFileName(window(), title, QString(), filter);
 }
 
+const device::DeviceConfig* ConfigurationPage::configurationOrWarn(const QString& title) {
+  const std::optional<device::DeviceConfig>& lastConfig = session_.configuration();
+  if (lastConfig) return &*lastConfig;
+  context_.showMessage(QMessageBox::Warning, title,
+                       context_.translate(shell::kMessageBoxProfileNoConfig), QMessageBox::Ok,
+                       QMessageBox::Ok);
+  return nullptr;
+}
+
 void ConfigurationPage::saveProfile() {
   using namespace kl::shell;
   const QString title = context_.translate(kMessageBoxProfile.key, kMessageBoxProfile.fallback);
-  const std::optional<device::DeviceConfig>& lastConfig = session_.configuration();
-  if (!lastConfig) {
-    context_.showMessage(
-        QMessageBox::Warning, title,
-        context_.translate(kMessageBoxProfileNoConfig.key, kMessageBoxProfileNoConfig.fallback),
-        QMessageBox::Ok, QMessageBox::Ok);
-    return;
-  }
+  const device::DeviceConfig* lastConfig = configurationOrWarn(title);
+  if (lastConfig == nullptr) return;
   const device::DeviceConfig config = *lastConfig;  // what the indicator holds, not the fields
   const QString name = chooseProfileFile(true);
   if (name.isEmpty()) return;
@@ -104,14 +107,8 @@ void ConfigurationPage::loadProfile() {
         QMessageBox::Ok, QMessageBox::Ok);
     return;
   }
-  const std::optional<device::DeviceConfig>& lastConfig = session_.configuration();
-  if (!lastConfig) {
-    context_.showMessage(
-        QMessageBox::Warning, title,
-        context_.translate(kMessageBoxProfileNoConfig.key, kMessageBoxProfileNoConfig.fallback),
-        QMessageBox::Ok, QMessageBox::Ok);
-    return;
-  }
+  const device::DeviceConfig* lastConfig = configurationOrWarn(title);
+  if (lastConfig == nullptr) return;
   if (profileWriter_ && !profileWriter_->finished()) return;  // one write at a time
   if (profileDialog_) profileDialog_->deleteLater();
   loadedProfile_ = std::move(reading);

@@ -99,8 +99,7 @@ void DeviceStrip::showConfiguration(const DeviceConfig& config) {
   if (const hid::HidDevice* device = session_.link().activeDevice()) {
     indicatorChoice_.noteFirmware(
         device->info().serialNumber,
-        configuration::FormatValue(configuration::FirmwareVersionValue(config.Version), 2,
-                                   session_.decimalSeparator()));
+        session_.formatValue(session_.firmwareVersion(), 2).toStdString());
     if (indicatorChoice_.serials().size() >= 2) showIndicatorChoice();
   }
 }

@@ -4,7 +4,6 @@
 #include "session/core/Session.h"
 
 #include "configuration/core/ValueFormat.h"
-#include "device/hid/ReportChannel.h"
 
 namespace kl::session {
 
